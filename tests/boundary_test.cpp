@@ -1,0 +1,151 @@
+// The exported boundary as a foreign caller meets it: symbols looked up by name at run time, the
+// record's layout, the one-byte flag with any byte and any garbage above it, and one-byte results.
+#include "foreign_caller.h"
+
+#include <vintrel.h>
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#if defined(_WIN32)
+#    define WIN32_LEAN_AND_MEAN
+#    include <windows.h>
+#else
+#    include <dlfcn.h>
+#endif
+
+extern "C" bool c_is_valid_date(Date date);
+extern "C" bool c_vintrel(Date start, Date end, Date target, bool allow_swap);
+
+namespace {
+
+static_assert(sizeof(Date) == 12, "Date is three 32-bit integers and nothing else");
+static_assert(offsetof(Date, day) == 0 && offsetof(Date, month) == 4 && offsetof(Date, year) == 8,
+              "fields in the order day, month, year");
+static_assert(std::is_trivially_copyable<Date>::value && std::is_standard_layout<Date>::value,
+              "a plain C record");
+static_assert(sizeof(bool) == 1 && sizeof(uint8_t) == 1, "one-byte flag and results");
+static_assert(noexcept(vintrel({}, {}, {}, 0)) && noexcept(is_valid_date({})),
+              "C++ callers see the functions as non-throwing");
+
+// The library opened by path, as ctypes or LoadLibrary would open it.
+class Library {
+  public:
+    Library() {
+#if defined(_WIN32)
+        handle_ = LoadLibraryA(VINTREL_LIBRARY_PATH);
+#else
+        handle_ = dlopen(VINTREL_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+#endif
+    }
+    ~Library() {
+        if (handle_ != nullptr) {
+#if defined(_WIN32)
+            FreeLibrary(static_cast<HMODULE>(handle_));
+#else
+            dlclose(handle_);
+#endif
+        }
+    }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    bool loaded() const {
+        return handle_ != nullptr;
+    }
+
+    void* symbol(const char* name) const {
+#if defined(_WIN32)
+        return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+#else
+        return dlsym(handle_, name);
+#endif
+    }
+
+  private:
+    void* handle_ = nullptr;
+};
+
+// The functions as a caller that declares the flag and results as plain bytes sees them, so a
+// result other than 0 or 1 would show.
+using ByteIsValid = uint8_t(VINTREL_CALL*)(Date);
+using ByteVintrel = uint8_t(VINTREL_CALL*)(Date, Date, Date, uint8_t);
+
+class Boundary : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(library_.loaded()) << VINTREL_LIBRARY_PATH;
+        is_valid_ = reinterpret_cast<ByteIsValid>(library_.symbol("is_valid_date"));
+        vintrel_ = reinterpret_cast<ByteVintrel>(library_.symbol("vintrel"));
+        ASSERT_NE(is_valid_, nullptr);
+        ASSERT_NE(vintrel_, nullptr);
+    }
+
+    Library library_;
+    ByteIsValid is_valid_ = nullptr;
+    ByteVintrel vintrel_ = nullptr;
+};
+
+const uint8_t kFlagBytes[] = {0x00, 0x01, 0x02, 0x7F, 0x80, 0xFE, 0xFF};
+
+// The worked example: reversed bounds around a target that lies between them.
+const Date kLate = {15, 3, 2024}, kEarly = {1, 1, 2024}, kBetween = {29, 2, 2024};
+
+TEST_F(Boundary, OnlyTheTwoFunctionsCanBeFound) {
+    for (const char* hidden : {"is_leap_year", "days_in_month", "compare_dates", "swap_dates"}) {
+        EXPECT_EQ(library_.symbol(hidden), nullptr) << hidden;
+    }
+}
+
+TEST_F(Boundary, EveryNonZeroFlagByteAllowsTheExchange) {
+    for (uint8_t flag : kFlagBytes) {
+        SCOPED_TRACE(static_cast<int>(flag));
+        const uint8_t exchanged = vintrel_(kLate, kEarly, kBetween, flag);
+        EXPECT_EQ(exchanged, flag != 0 ? 1 : 0);
+        // The flag is not consulted for bounds in order, nor for an invalid date.
+        EXPECT_EQ(vintrel_(kEarly, kLate, kBetween, flag), 1);
+        EXPECT_EQ(vintrel_(kEarly, kLate, {16, 3, 2024}, flag), 0);
+        EXPECT_EQ(vintrel_(kLate, {31, 4, 2024}, kBetween, flag), 0);
+    }
+}
+
+TEST_F(Boundary, OnlyTheFlagByteIsRead) {
+    const uint64_t garbage[] = {0, 0x100, 0xFFFFFFFFFFFFFF00u, 0xDEADBEEFCAFEBA00u,
+                                0x8000000000000000u};
+    const foreign_date reversed[3] = {{15, 3, 2024}, {1, 1, 2024}, {29, 2, 2024}};
+    void* symbol = library_.symbol("vintrel");
+    for (uint64_t high : garbage) {
+        for (uint8_t flag : kFlagBytes) {
+            SCOPED_TRACE(::testing::Message() << std::hex << (high | flag));
+            EXPECT_EQ(foreign_vintrel_wide(symbol, reversed, high | flag), flag != 0 ? 1 : 0);
+        }
+    }
+}
+
+TEST_F(Boundary, ResultsAreExactlyZeroOrOne) {
+    const Date dates[] = {{1, 1, 1},  {31, 12, INT32_MAX}, {29, 2, 2024}, {29, 2, 2023},
+                          {0, 0, 0},  {-1, -1, -1},        {1, 258, 1},   {INT32_MAX, 1, 1},
+                          {1, 1, -1}, {31, 4, 2024}};
+    for (const Date& a : dates) {
+        const uint8_t valid = is_valid_(a);
+        EXPECT_TRUE(valid == 0 || valid == 1) << int{valid};
+        for (const Date& b : dates) {
+            for (uint8_t flag : kFlagBytes) {
+                const uint8_t r = vintrel_(a, b, kBetween, flag);
+                EXPECT_TRUE(r == 0 || r == 1) << int{r};
+            }
+        }
+    }
+}
+
+TEST(CCaller, HeaderGivesTheSameAnswersFromC) {
+    EXPECT_TRUE(c_is_valid_date({29, 2, 2024}));
+    EXPECT_FALSE(c_is_valid_date({29, 2, 2023}));
+    EXPECT_TRUE(c_vintrel(kLate, kEarly, kBetween, true));
+    EXPECT_FALSE(c_vintrel(kLate, kEarly, kBetween, false));
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+# Checks what the built shared library holds, as the dynamic loader sees it.
+#   cmake -DNM=... -DREADELF=... -DLIBRARY=... -DBASELINE=... -P check_binary.cmake
+# BASELINE is an empty shared library built with the same toolchain and flags.
+
+function(run out)
+    execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "failed (${rc}): ${ARGN}")
+    endif()
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+set(failures "")
+
+# Exports: exactly the two functions, by their plain names.
+run(symbols ${NM} -D --defined-only ${LIBRARY})
+string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
+set(exported "")
+foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^.* " "" name "${line}")
+    list(APPEND exported "${name}")
+endforeach()
+list(SORT exported)
+if(NOT exported STREQUAL "is_valid_date;vintrel")
+    list(APPEND failures "exports are [${exported}], expected [is_valid_date;vintrel]")
+endif()
+
+# Dependencies: the library uses no C++ runtime, no libgcc_s and no maths library.
+run(dynamic ${READELF} -d -W ${LIBRARY})
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*" needed "${dynamic}")
+foreach(entry IN LISTS needed)
+    if(entry MATCHES "libstdc\\+\\+|libc\\+\\+|libgcc_s|libm\\.")
+        list(APPEND failures "needs more than it uses: ${entry}")
+    endif()
+endforeach()
+if(NOT dynamic MATCHES "\\(SONAME\\)")
+    list(APPEND failures "no SONAME")
+endif()
+
+# Data and load-time work: every section that holds data, constants, thread-local storage or
+# initialiser and finaliser lists must be no larger than the empty library's.
+function(section_sizes file out)
+    run(text ${READELF} -S -W ${file})
+    string(REGEX MATCHALL "[^\n]+" rows "${text}")
+    foreach(row IN LISTS rows)
+        if(row MATCHES "\\] +(\\.[^ ]+) +[A-Z_]+ +[0-9a-f]+ +[0-9a-f]+ +([0-9a-f]+) ")
+            set(size_${CMAKE_MATCH_1} ${CMAKE_MATCH_2} PARENT_SCOPE)
+        endif()
+    endforeach()
+endfunction()
+
+set(checked .data .bss .rodata .data.rel.ro .tdata .tbss .init_array .fini_array .preinit_array
+    .ctors .dtors)
+section_sizes(${BASELINE} base)
+foreach(s IN LISTS checked)
+    set(base_${s} "${size_${s}}")
+    unset(size_${s})
+endforeach()
+section_sizes(${LIBRARY} lib)
+foreach(s IN LISTS checked)
+    set(lib "${size_${s}}")
+    set(base "${base_${s}}")
+    if(lib STREQUAL "")
+        continue()
+    endif()
+    if(base STREQUAL "")
+        set(base 0)
+    endif()
+    math(EXPR lib_bytes "0x${lib}")
+    math(EXPR base_bytes "0x${base}")
+    if(lib_bytes GREATER base_bytes)
+        list(APPEND failures "${s} holds ${lib_bytes} bytes, the empty library ${base_bytes}")
+    endif()
+endforeach()
+
+if(failures)
+    list(JOIN failures "\n  " report)
+    message(FATAL_ERROR "library ${LIBRARY}:\n  ${report}")
+endif()
+message(STATUS "exports [${exported}]; no data, tables or initialisers beyond the toolchain's")

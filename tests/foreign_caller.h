@@ -1,0 +1,29 @@
+/* The foreign caller's view of the ABI; see foreign_caller.c. */
+#ifndef VINTREL_TESTS_FOREIGN_CALLER_H
+#define VINTREL_TESTS_FOREIGN_CALLER_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#    define VINTREL_TEST_CALL __cdecl
+#else
+#    define VINTREL_TEST_CALL
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Laid out like the library's Date: day, month, year. */
+struct foreign_date {
+    int32_t day, month, year;
+};
+
+/* Calls vintrel at symbol, passing flag as a whole 64-bit integer. */
+uint8_t foreign_vintrel_wide(void* symbol, const struct foreign_date dates[3], uint64_t flag);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
