@@ -8,7 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 #if defined(_WIN32)
 #    define WIN32_LEAN_AND_MEAN
@@ -140,6 +143,52 @@ TEST_F(Boundary, ResultsAreExactlyZeroOrOne) {
         }
     }
 }
+
+// Threads started and ended while the library is loaded: on Windows the loader calls its entry
+// hook for each, and every call must still answer.
+TEST_F(Boundary, AnswersFromThreadsStartedWhileLoaded) {
+    uint8_t answers[4] = {};
+    std::vector<std::thread> threads;
+    for (uint8_t& answer : answers) {
+        threads.emplace_back([this, &answer] { answer = vintrel_(kLate, kEarly, kBetween, 1); });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (uint8_t answer : answers) {
+        EXPECT_EQ(answer, 1);
+    }
+}
+
+#if defined(_WIN32)
+// The DLL's version resource, as Windows shows it in the file's properties.
+TEST_F(Boundary, VersionResourceNamesTheVersion) {
+    char path[] = VINTREL_LIBRARY_PATH;
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoA(path, 0, size, info.data()));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(HIWORD(fixed->dwFileVersionMS), VINTREL_VERSION_MAJOR);
+    EXPECT_EQ(LOWORD(fixed->dwFileVersionMS), VINTREL_VERSION_MINOR);
+    EXPECT_EQ(HIWORD(fixed->dwFileVersionLS), VINTREL_VERSION_PATCH);
+
+    const std::string version = std::to_string(VINTREL_VERSION_MAJOR) + "." +
+                                std::to_string(VINTREL_VERSION_MINOR) + "." +
+                                std::to_string(VINTREL_VERSION_PATCH);
+    char* text = nullptr;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\StringFileInfo\\040904B0\\FileVersion",
+                               reinterpret_cast<void**>(&text), &length));
+    EXPECT_EQ(std::string(text), version);
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\StringFileInfo\\040904B0\\FileDescription",
+                               reinterpret_cast<void**>(&text), &length));
+    EXPECT_NE(std::string(text).find("Gregorian"), std::string::npos) << text;
+}
+#endif
 
 TEST(CCaller, HeaderGivesTheSameAnswersFromC) {
     EXPECT_TRUE(c_is_valid_date({29, 2, 2024}));

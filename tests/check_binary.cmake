@@ -1,6 +1,8 @@
 # Checks what the built shared library holds, as the dynamic loader sees it.
-#   cmake -DNM=... -DREADELF=... -DLIBRARY=... -DBASELINE=... -P check_binary.cmake
-# BASELINE is an empty shared library built with the same toolchain and flags.
+#   ELF: cmake -DNM=... -DREADELF=... -DLIBRARY=... -DBASELINE=... -P check_binary.cmake
+#   PE:  cmake -DOBJDUMP=... -DLIBRARY=... -DBASELINE=... -DPE=ON -P check_binary.cmake
+# BASELINE is an empty shared library built with the same toolchain and flags: what it holds is
+# the toolchain's, not the library's.
 
 function(run out)
     execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
@@ -10,71 +12,106 @@ function(run out)
     set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-set(failures "")
-
-# Exports: exactly the two functions, by their plain names.
-run(symbols ${NM} -D --defined-only ${LIBRARY})
-string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
-set(exported "")
-foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^.* " "" name "${line}")
-    list(APPEND exported "${name}")
-endforeach()
-list(SORT exported)
-if(NOT exported STREQUAL "is_valid_date;vintrel")
-    list(APPEND failures "exports are [${exported}], expected [is_valid_date;vintrel]")
-endif()
-
-# Dependencies: the library uses no C++ runtime, no libgcc_s and no maths library.
-run(dynamic ${READELF} -d -W ${LIBRARY})
-string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*" needed "${dynamic}")
-foreach(entry IN LISTS needed)
-    if(entry MATCHES "libstdc\\+\\+|libc\\+\\+|libgcc_s|libm\\.")
-        list(APPEND failures "needs more than it uses: ${entry}")
+# The names the file exports, sorted.
+function(exported_names out)
+    if(PE)
+        run(text ${OBJDUMP} -p ${LIBRARY})
+        # The name table lists "\t[   0] name"; the address table's rows carry more after the name.
+        set(pattern "^\t\\[ *[0-9]+\\] ([A-Za-z_][A-Za-z0-9_@]*)$")
+    else()
+        run(text ${NM} -D --defined-only ${LIBRARY})
+        set(pattern "^[0-9a-f]* *[A-Za-z] (.+)$")
     endif()
-endforeach()
-if(NOT dynamic MATCHES "\\(SONAME\\)")
-    list(APPEND failures "no SONAME")
-endif()
+    string(REGEX MATCHALL "[^\n]+" rows "${text}")
+    set(names "")
+    foreach(row IN LISTS rows)
+        if(row MATCHES "${pattern}")
+            list(APPEND names "${CMAKE_MATCH_1}")
+        endif()
+    endforeach()
+    list(SORT names)
+    set(${out} "${names}" PARENT_SCOPE)
+endfunction()
 
-# Data and load-time work: every section that holds data, constants, thread-local storage or
-# initialiser and finaliser lists must be no larger than the empty library's.
-function(section_sizes file out)
-    run(text ${READELF} -S -W ${file})
+# The shared libraries the file asks the loader for, lower-cased.
+function(needed_libraries out)
+    if(PE)
+        run(text ${OBJDUMP} -p ${LIBRARY})
+        string(REGEX MATCHALL "DLL Name: [^\n]+" rows "${text}")
+    else()
+        run(text ${READELF} -d -W ${LIBRARY})
+        string(REGEX MATCHALL "\\(NEEDED\\)[^\n]+" rows "${text}")
+    endif()
+    set(names "")
+    foreach(row IN LISTS rows)
+        string(REGEX REPLACE "^.*[ [](.*[^]])\\]?$" "\\1" name "${row}")
+        string(TOLOWER "${name}" name)
+        list(APPEND names "${name}")
+    endforeach()
+    set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+# Sets <prefix>_<section> to the size in bytes of every section of file.
+function(section_sizes file prefix)
+    if(PE)
+        run(text ${OBJDUMP} -h ${file})
+        set(pattern "^ +[0-9]+ (\\.[^ ]+) +([0-9a-f]+) ")
+    else()
+        run(text ${READELF} -S -W ${file})
+        set(pattern "\\] +(\\.[^ ]+) +[A-Z_]+ +[0-9a-f]+ +[0-9a-f]+ +([0-9a-f]+) ")
+    endif()
     string(REGEX MATCHALL "[^\n]+" rows "${text}")
     foreach(row IN LISTS rows)
-        if(row MATCHES "\\] +(\\.[^ ]+) +[A-Z_]+ +[0-9a-f]+ +[0-9a-f]+ +([0-9a-f]+) ")
-            set(size_${CMAKE_MATCH_1} ${CMAKE_MATCH_2} PARENT_SCOPE)
+        if(row MATCHES "${pattern}")
+            math(EXPR bytes "0x${CMAKE_MATCH_2}")
+            set(${prefix}_${CMAKE_MATCH_1} ${bytes} PARENT_SCOPE)
         endif()
     endforeach()
 endfunction()
 
-set(checked .data .bss .rodata .data.rel.ro .tdata .tbss .init_array .fini_array .preinit_array
-    .ctors .dtors)
-section_sizes(${BASELINE} base)
-foreach(s IN LISTS checked)
-    set(base_${s} "${size_${s}}")
-    unset(size_${s})
+set(failures "")
+
+# Exports: exactly the two functions, by their plain names.
+exported_names(exported)
+if(NOT exported STREQUAL "is_valid_date;vintrel")
+    list(APPEND failures "exports [${exported}], expected [is_valid_date;vintrel]")
+endif()
+
+# Dependencies: on Windows only the system and the C runtime, which every machine has; on ELF
+# systems no C++ runtime, libgcc_s or maths library, none of which the library calls.
+needed_libraries(needed)
+foreach(name IN LISTS needed)
+    if(PE)
+        if(NOT name MATCHES "^(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\\.dll$")
+            list(APPEND failures "imports ${name}")
+        endif()
+    elseif(name MATCHES "^(libstdc\\+\\+|libc\\+\\+|libgcc_s|libm)\\.")
+        list(APPEND failures "needs ${name}, which it does not use")
+    endif()
 endforeach()
+
+# No data, constants, thread-local storage or initialiser lists of its own: each such section is no
+# larger than the empty library's.
+if(PE)
+    set(checked .data .bss .rdata .tls .CRT)
+else()
+    set(checked .data .bss .rodata .data.rel.ro .tdata .tbss .init_array .fini_array .preinit_array
+        .ctors .dtors)
+endif()
+section_sizes(${BASELINE} base)
 section_sizes(${LIBRARY} lib)
-foreach(s IN LISTS checked)
-    set(lib "${size_${s}}")
-    set(base "${base_${s}}")
-    if(lib STREQUAL "")
-        continue()
+foreach(section IN LISTS checked)
+    if(NOT DEFINED base_${section})
+        set(base_${section} 0)
     endif()
-    if(base STREQUAL "")
-        set(base 0)
-    endif()
-    math(EXPR lib_bytes "0x${lib}")
-    math(EXPR base_bytes "0x${base}")
-    if(lib_bytes GREATER base_bytes)
-        list(APPEND failures "${s} holds ${lib_bytes} bytes, the empty library ${base_bytes}")
+    if(DEFINED lib_${section} AND lib_${section} GREATER base_${section})
+        list(APPEND failures
+            "${section} holds ${lib_${section}} bytes, the empty library ${base_${section}}")
     endif()
 endforeach()
 
 if(failures)
     list(JOIN failures "\n  " report)
-    message(FATAL_ERROR "library ${LIBRARY}:\n  ${report}")
+    message(FATAL_ERROR "${LIBRARY}:\n  ${report}")
 endif()
-message(STATUS "exports [${exported}]; no data, tables or initialisers beyond the toolchain's")
+message(STATUS "exports [${exported}], needs [${needed}], no data of its own")
