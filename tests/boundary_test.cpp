@@ -72,24 +72,35 @@ class Library {
     void* handle_ = nullptr;
 };
 
-// The functions as a caller that declares the flag and results as plain bytes sees them, so a
-// result other than 0 or 1 would show.
-using ByteIsValid = uint8_t(VINTREL_CALL*)(Date);
-using ByteVintrel = uint8_t(VINTREL_CALL*)(Date, Date, Date, uint8_t);
+foreign_date foreign(Date d) {
+    return {d.day, d.month, d.year};
+}
 
+// The two functions looked up by name and called through the foreign caller's prototypes, which
+// read the results as plain bytes.
 class Boundary : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(library_.loaded()) << VINTREL_LIBRARY_PATH;
-        is_valid_ = reinterpret_cast<ByteIsValid>(library_.symbol("is_valid_date"));
-        vintrel_ = reinterpret_cast<ByteVintrel>(library_.symbol("vintrel"));
-        ASSERT_NE(is_valid_, nullptr);
-        ASSERT_NE(vintrel_, nullptr);
+        is_valid_symbol_ = library_.symbol("is_valid_date");
+        vintrel_symbol_ = library_.symbol("vintrel");
+        ASSERT_NE(is_valid_symbol_, nullptr);
+        ASSERT_NE(vintrel_symbol_, nullptr);
+    }
+
+    uint8_t is_valid_(Date d) const { return foreign_is_valid_date(is_valid_symbol_, foreign(d)); }
+    uint8_t vintrel_(Date start, Date end, Date target, uint8_t flag) const {
+        const foreign_date dates[3] = {foreign(start), foreign(end), foreign(target)};
+        return foreign_vintrel(vintrel_symbol_, dates, flag);
+    }
+    uint8_t vintrel_wide_(Date start, Date end, Date target, uint64_t flag) const {
+        const foreign_date dates[3] = {foreign(start), foreign(end), foreign(target)};
+        return foreign_vintrel_wide(vintrel_symbol_, dates, flag);
     }
 
     Library library_;
-    ByteIsValid is_valid_ = nullptr;
-    ByteVintrel vintrel_ = nullptr;
+    void* is_valid_symbol_ = nullptr;
+    void* vintrel_symbol_ = nullptr;
 };
 
 const uint8_t kFlagBytes[] = {0x00, 0x01, 0x02, 0x7F, 0x80, 0xFE, 0xFF};
@@ -118,12 +129,11 @@ TEST_F(Boundary, EveryNonZeroFlagByteAllowsTheExchange) {
 TEST_F(Boundary, OnlyTheFlagByteIsRead) {
     const uint64_t garbage[] = {0, 0x100, 0xFFFFFFFFFFFFFF00u, 0xDEADBEEFCAFEBA00u,
                                 0x8000000000000000u};
-    const foreign_date reversed[3] = {{15, 3, 2024}, {1, 1, 2024}, {29, 2, 2024}};
-    void* symbol = library_.symbol("vintrel");
     for (uint64_t high : garbage) {
         for (uint8_t flag : kFlagBytes) {
             SCOPED_TRACE(::testing::Message() << std::hex << (high | flag));
-            EXPECT_EQ(foreign_vintrel_wide(symbol, reversed, high | flag), flag != 0 ? 1 : 0);
+            EXPECT_EQ(vintrel_wide_(kLate, kEarly, kBetween, high | flag), flag != 0 ? 1 : 0);
+            EXPECT_EQ(vintrel_wide_(kEarly, kLate, {16, 3, 2024}, high | flag), 0);
         }
     }
 }

@@ -35,6 +35,23 @@ constexpr bool is_leap(i64 y) {
     return days_before_year(y + 1) - days_before_year(y) == 366;
 }
 
+// The calendar repeats every 400 years (146097 days), so whether a year is leap depends only on its
+// remainder by 400. The table of those 400 answers is filled from the day counts above, making the
+// check a single lookup for the sweeps that ask it billions of times.
+struct LeapCycle {
+    bool leap[400];
+    constexpr LeapCycle() : leap() {
+        for (int r = 0; r < 400; ++r) {
+            leap[r] = is_leap(r);
+        }
+    }
+};
+inline constexpr LeapCycle leap_cycle{};
+
+constexpr bool is_leap_by_cycle(i64 y) {
+    return leap_cycle.leap[y - 400 * floor_div(y, 400)];
+}
+
 // Days before the first of each month in a common year, as read off any calendar.
 constexpr i64 days_before_month_common[13] = {0,   31,  59,  90,  120, 151, 181,
                                               212, 243, 273, 304, 334, 365};
@@ -65,11 +82,12 @@ constexpr Civil from_day_number(i64 n) {
         ++y;
     }
     const i64 day_of_year = n - days_before_year(y);
+    const i64 leap_day = is_leap(y) ? 1 : 0;
     i64 m = 12;
-    while (days_before_month(m, y) > day_of_year) {
+    while (days_before_month_common[m - 1] + (m > 2 ? leap_day : 0) > day_of_year) {
         --m;
     }
-    return {y, m, day_of_year - days_before_month(m, y) + 1};
+    return {y, m, day_of_year - days_before_month_common[m - 1] - (m > 2 ? leap_day : 0) + 1};
 }
 
 constexpr bool is_valid(Date d) {
@@ -111,6 +129,11 @@ static_assert(day_number(1970, 1, 1) == 719162,
 static_assert(day_number(2000, 3, 1) - day_number(2000, 2, 28) == 2, "2000 is leap");
 static_assert(day_number(1900, 3, 1) - day_number(1900, 2, 28) == 1, "1900 is not");
 static_assert(days_before_year(401) == 146097, "400 Gregorian years");
+static_assert(days_before_year(-2000 + 400) - days_before_year(-2000) == 146097, "");
+static_assert(days_before_year(2147483647LL + 400) - days_before_year(2147483647LL) == 146097, "");
+static_assert(is_leap_by_cycle(2000) && !is_leap_by_cycle(1900) && is_leap_by_cycle(-4) &&
+                  !is_leap_by_cycle(-100) && is_leap_by_cycle(0) && is_leap_by_cycle(2147483644),
+              "");
 static_assert(!is_valid({31, 4, 2024}) && is_valid({30, 4, 2024}), "");
 static_assert(is_valid({31, 12, INT32_MAX}) && !is_valid({29, 2, INT32_MAX}), "");
 static_assert(!is_valid({1, 13, 2024}) && !is_valid({0, 1, 2024}) && !is_valid({1, 1, 0}), "");

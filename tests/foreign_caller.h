@@ -19,7 +19,9 @@ struct foreign_date {
     int32_t day, month, year;
 };
 
-/* Calls vintrel at symbol, passing flag as a whole 64-bit integer. */
+/* Call is_valid_date or vintrel at symbol; the last passes flag as a whole 64-bit integer. */
+uint8_t foreign_is_valid_date(void* symbol, struct foreign_date date);
+uint8_t foreign_vintrel(void* symbol, const struct foreign_date dates[3], uint8_t flag);
 uint8_t foreign_vintrel_wide(void* symbol, const struct foreign_date dates[3], uint64_t flag);
 
 #ifdef __cplusplus
