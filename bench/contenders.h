@@ -1,0 +1,30 @@
+/* The benchmark's other contenders, each in a shared library of its own so that every contender
+ * pays the same call through an exported symbol as vintrel does. Benchmark-only; never installed.
+ */
+#ifndef VINTREL_BENCH_CONTENDERS_H
+#define VINTREL_BENCH_CONTENDERS_H
+
+#include <vintrel.h>
+
+#if defined(_WIN32)
+#    define CONTENDER_API __declspec(dllexport)
+#else
+#    define CONTENDER_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The floor: the same signatures, returning a constant. */
+CONTENDER_API bool floor_vintrel(Date start, Date end, Date target, uint8_t allow_swap);
+CONTENDER_API bool floor_is_valid_date(Date date);
+
+/* What a C++ user would write with std::chrono::year_month_day. */
+CONTENDER_API bool chrono_vintrel(Date start, Date end, Date target, uint8_t allow_swap);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
