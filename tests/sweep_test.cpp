@@ -285,9 +285,12 @@ TEST(Sweep, RandomRangeQuestions) {
     Failures failures;
     constexpr int64_t kCalls = VINTREL_RANDOM_CALLS;
     constexpr int64_t kPerSlice = 1 << 16;
-    parallel_for(0, kCalls / kPerSlice - 1, 1, [&](int64_t lo, int64_t hi) {
+    constexpr int64_t kSlices = (kCalls + kPerSlice - 1) / kPerSlice; // at least kCalls in all
+    std::atomic<int64_t> asked{0};
+    parallel_for(0, kSlices - 1, 1, [&](int64_t lo, int64_t hi) {
         for (int64_t slice = lo; slice <= hi; ++slice) {
             Random r{seed ^ (static_cast<uint64_t>(slice) * 0xD1B54A32D192ED03u)};
+            asked += kPerSlice;
             for (int64_t i = 0; i < kPerSlice; ++i) {
                 Date start = random_date(r);
                 Date end = (r.next() % 4 == 0) ? random_date(r) : near(r, near(r, start));
@@ -323,6 +326,8 @@ TEST(Sweep, RandomRangeQuestions) {
             }
         }
     });
+    EXPECT_GE(asked.load(), kCalls);
+    std::printf("%" PRId64 " random range questions asked\n", asked.load());
 }
 
 } // namespace
