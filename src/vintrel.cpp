@@ -25,17 +25,17 @@ namespace {
 // 400. So the year is first moved to u = year + 2147484000 (= 2^31 + 352 = 400 * 5368710), which
 // lies in [352, 2^32 + 351] for every int. Then one multiplication decides (the constants are Falk
 // Hüffner's). Let c = (2^34 - 9) / 25 = 687194767 and f = 2^62 + c. As u * c < 2^62, the product
-// p = u * f mod 2^64 holds u mod 4 in bits 62-63 and u * c below them. With u = 25q + r, 0 <= r <
-// 25:
+// p = u * f mod 2^64 holds u mod 4 in bits 62-63 and u * c below them. Write u = 25q + r with r in
+// 0..24; then 9q < 3c < 2^31 and
 //
-//   u * c = q * 2^34 + (r * c - 9q),  where 9q < 3c < 2^31 and -2^34 < r * c - 9q < 2^34.
+//   u * c = q * 2^34 + (r * c - 9q),  with -2^34 < r * c - 9q < 2^34.
 //
 //   - r = 0: u * c = (q - 1) * 2^34 + (2^34 - 9q). Bits 31-33 are all ones, bits 34-35 are
 //     (q - 1) mod 4, all ones when 4 | u (then 4 | q), and bits 0-3 are -9q mod 16, which is zero
 //     exactly when 16 | q, that is when 400 | u.
-//   - r > 0 and 4 | u (so q = -r mod 4): bits 31-35 are never all ones. That needs bits 34-35 to
-//     be 3 and r * c - 9q to reach 7 * 2^31 (r >= 22, but then q mod 4 is not 3) or to be negative
-//     (r <= 2, but then (q - 1) mod 4 is 2 or 1).
+//   - r > 0 and 4 | u (so q = -r mod 4): bits 31-35 are never all ones. If r * c - 9q >= 0, bits
+//     31-33 need it to reach 7 * 2^31, so r >= 22, and bits 34-35 are q mod 4 = -r mod 4, not 3.
+//     If it is negative, r * c < 9q < 3c gives r <= 2, and bits 34-35 are (q - 1) mod 4: 2 or 1.
 //
 // So u is a leap year exactly when bits 62-63 are zero and bits 31-35 are not all ones unless bits
 // 0-3 are zero: when p, masked to those bits, is at most 31 << 31.
@@ -44,6 +44,23 @@ constexpr bool is_leap_year(int year) {
     const uint64_t u = static_cast<uint64_t>(static_cast<uint32_t>(year) ^ 0x80000000u) + 352u;
     return ((u * 0x4000000028F5C28Fu) & 0xC000000F8000000Fu) <= 0xF80000000u;
 }
+
+// The multiplication agrees with the rule as written, checked at compile time on spans of years
+// at both ends of the int range and around zero; the tests check every year from 1 up through the
+// exported functions, which never ask about the others.
+constexpr bool leap_rule_holds(int first, int count) {
+    for (int i = 0; i < count; ++i) {
+        const int y = first + i;
+        const bool rule = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+        if (is_leap_year(y) != rule) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(leap_rule_holds(INT32_MIN, 2000) && leap_rule_holds(-2000, 4001) &&
+                  leap_rule_holds(INT32_MAX - 1999, 2000),
+              "is_leap_year must follow the Gregorian rule for every int");
 
 // Days of month in year; 0 for a month outside 1 to 12. Computed without branches or tables.
 //
