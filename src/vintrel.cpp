@@ -101,9 +101,9 @@ constexpr void swap_dates(Date* a, Date* b) {
 }
 
 // 1 when day and month name a day of that month in that year, else 0; the year's own range is
-// left to the callers. days_in_month is 0 for a bad month, so the one test rejects that too. day -
-// 1 is taken in unsigned arithmetic: a day of 0 or below wraps to at least 2^31 and fails it as
-// well.
+// left to the callers. days_in_month is 0 for a bad month, so the one test rejects that too. The
+// day is counted from 0 in unsigned arithmetic, where a day of 0 or below wraps to at least 2^31
+// and fails the test as well.
 constexpr unsigned day_exists(Date date) {
     const uint32_t day_index = static_cast<uint32_t>(date.day) - 1u;
     return day_index < static_cast<uint32_t>(days_in_month(date.month, date.year));

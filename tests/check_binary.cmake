@@ -90,6 +90,14 @@ foreach(name IN LISTS needed)
     endif()
 endforeach()
 
+# ELF: the SONAME that links carry, libvintrel.so.<major>.
+if(NOT PE)
+    run(dynamic ${READELF} -d -W ${LIBRARY})
+    if(NOT dynamic MATCHES "\\(SONAME\\)[^\n]*\\[libvintrel\\.so\\.[0-9]+\\]")
+        list(APPEND failures "no SONAME libvintrel.so.<major>")
+    endif()
+endif()
+
 # No data, constants, thread-local storage or initialiser lists of its own: each such section is no
 # larger than the empty library's.
 if(PE)
