@@ -1,4 +1,4 @@
-# Cross-compiles for 64-bit Windows with MinGW-w64 and runs the results under Wine.
+# Cross-compiles for 64-bit Windows with MinGW-w64. The windows preset adds Wine to run the tests.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -19,8 +19,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # one flag that leaves only KERNEL32 and the C runtime as imports.
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-
-# Wine runs the test programs headless, in a prefix of the build tree's own.
-find_program(WINE_PROGRAM NAMES wine wine64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR
-    env -u DISPLAY WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix ${WINE_PROGRAM})

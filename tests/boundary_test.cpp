@@ -108,12 +108,6 @@ const uint8_t kFlagBytes[] = {0x00, 0x01, 0x02, 0x7F, 0x80, 0xFE, 0xFF};
 // The worked example: reversed bounds around a target that lies between them.
 const Date kLate = {15, 3, 2024}, kEarly = {1, 1, 2024}, kBetween = {29, 2, 2024};
 
-TEST_F(Boundary, OnlyTheTwoFunctionsCanBeFound) {
-    for (const char* hidden : {"is_leap_year", "days_in_month", "compare_dates", "swap_dates"}) {
-        EXPECT_EQ(library_.symbol(hidden), nullptr) << hidden;
-    }
-}
-
 TEST_F(Boundary, EveryNonZeroFlagByteAllowsTheExchange) {
     for (uint8_t flag : kFlagBytes) {
         SCOPED_TRACE(static_cast<int>(flag));

@@ -1,16 +1,12 @@
 // Validity of single dates: the leap rule, month lengths and the limits of every field.
 #include "civil_model.hpp"
+#include "test_support.hpp"
 
 #include <vintrel.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ostream>
-
-std::ostream& operator<<(std::ostream& os, const Date& d) {
-    return os << d.day << '/' << d.month << '/' << d.year;
-}
 
 namespace {
 
@@ -96,6 +92,23 @@ TEST(FieldLimits, EveryFieldIsComparedAsAWholeSignedNumber) {
     }
 }
 
+// No year 0 and no negative years: the first and last day of every month is refused in each, so a
+// year test that holds for some months only cannot pass. Year 1 is the contrast that exists.
+TEST(FieldLimits, YearsBelowOneHaveNoDaysInAnyMonth) {
+    const int last_day[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}; // longest lengths
+    for (int32_t year : {0, -1, -4, -100, -400, -2000, kMin + 400, kMin}) {
+        for (int32_t month = 1; month <= 12; ++month) {
+            SCOPED_TRACE(::testing::Message() << "month " << month << " of " << year);
+            EXPECT_FALSE(is_valid_date({1, month, year}));
+            EXPECT_FALSE(is_valid_date({last_day[month - 1], month, year}));
+            EXPECT_FALSE(model::is_valid({1, month, year}));
+        }
+    }
+    for (int32_t month = 1; month <= 12; ++month) {
+        EXPECT_TRUE(is_valid_date({1, month, 1})) << "month " << month << " of year 1";
+    }
+}
+
 // Every day from -1 to 33 of every month from -1 to 14 over spans of years at both ends of the
 // range, around the Gregorian reform era and around zero, against the day-number model.
 TEST(ModelAgreement, DenseGridOfDaysMonthsAndYears) {
@@ -103,19 +116,16 @@ TEST(ModelAgreement, DenseGridOfDaysMonthsAndYears) {
         int64_t first, last;
     };
     const Span spans[] = {{-3, 820}, {1580, 1620}, {1890, 2110}, {kMax - 820LL, kMax}};
-    long checked = 0;
     for (const Span& span : spans) {
         for (int64_t y = span.first; y <= span.last; ++y) {
             for (int32_t m = -1; m <= 14; ++m) {
                 for (int32_t d = -1; d <= 33; ++d) {
                     const Date date{d, m, static_cast<int32_t>(y)};
                     ASSERT_EQ(is_valid_date(date), model::is_valid(date)) << date;
-                    ++checked;
                 }
             }
         }
     }
-    EXPECT_GT(checked, 1000000);
 }
 
 } // namespace

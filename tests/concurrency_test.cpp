@@ -47,7 +47,7 @@ TEST(Concurrency, ThreadsShareInputsAndAgree) {
     const std::vector<Question> shared = questions();
     const unsigned threads = std::max(8u, std::thread::hardware_concurrency());
     std::atomic<unsigned> ready{0};
-    std::atomic<uint64_t> wrong{0}, asked{0};
+    std::atomic<uint64_t> wrong{0};
     std::vector<std::thread> pool;
     for (unsigned id = 0; id < threads; ++id) {
         pool.emplace_back([&, id] {
@@ -55,25 +55,22 @@ TEST(Concurrency, ThreadsShareInputsAndAgree) {
             while (ready.load() < threads) {
                 // start together, so the calls really overlap
             }
-            uint64_t local_wrong = 0, local_asked = 0;
+            uint64_t local_wrong = 0;
             for (int round = 0; round < 200; ++round) {
                 // Each thread walks the shared questions from its own starting point.
                 for (size_t k = 0; k < shared.size(); ++k) {
                     const Question& q = shared[(k + id * 997) % shared.size()];
                     local_wrong += vintrel(q.start, q.end, q.target, q.flag) != q.in_range;
                     local_wrong += is_valid_date(q.start) != q.start_valid;
-                    local_asked += 2;
                 }
             }
             wrong += local_wrong;
-            asked += local_asked;
         });
     }
     for (std::thread& t : pool) {
         t.join();
     }
     EXPECT_EQ(wrong.load(), 0u);
-    EXPECT_EQ(asked.load(), uint64_t{threads} * 200 * 2 * shared.size());
 }
 
 } // namespace

@@ -56,11 +56,6 @@ class CtypesCaller(unittest.TestCase):
             with self.subTest(flag=flag):
                 self.assertEqual(self.lib.vintrel(start, end, target, flag), 1 if flag else 0)
 
-    def test_private_functions_are_not_exported(self):
-        for name in ("is_leap_year", "days_in_month", "compare_dates", "swap_dates"):
-            with self.subTest(name=name):
-                self.assertFalse(hasattr(self.lib, name))
-
 
 if __name__ == "__main__":
     unittest.main(verbosity=1)

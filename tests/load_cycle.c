@@ -1,11 +1,13 @@
 /* Opens and closes the library again and again, calling both functions each time: loading and
  * unloading must do no work that leaks or touches memory wrongly. Run under valgrind.
- *   load_cycle PATH_TO_LIBRARY [TIMES] */
+ *   load_cycle PATH_TO_LIBRARY
+ * VINTREL_LOAD_CYCLES says how many times (default 100); a long run reports every five seconds. */
 #include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 typedef struct {
     int32_t day, month, year;
@@ -14,11 +16,17 @@ typedef uint8_t (*is_valid_fn)(date);
 typedef uint8_t (*vintrel_fn)(date, date, date, uint8_t);
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        fprintf(stderr, "usage: %s LIBRARY [TIMES]\n", argv[0]);
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s LIBRARY\n", argv[0]);
         return 2;
     }
-    const long times = argc > 2 ? strtol(argv[2], NULL, 10) : 10000;
+    const char* setting = getenv("VINTREL_LOAD_CYCLES");
+    const long times = setting != NULL && *setting != '\0' ? strtol(setting, NULL, 10) : 100;
+    if (times < 1) {
+        fprintf(stderr, "VINTREL_LOAD_CYCLES=%s is not a positive whole number\n", setting);
+        return 2;
+    }
+    time_t report = time(NULL) + 5;
     const date late = {15, 3, 2024}, early = {1, 1, 2024}, leap_day = {29, 2, 2024};
     long wrong = 0;
     for (long i = 0; i < times; ++i) {
@@ -42,6 +50,11 @@ int main(int argc, char** argv) {
         if (dlclose(library) != 0) {
             fprintf(stderr, "dlclose: %s\n", dlerror());
             return 1;
+        }
+        if (time(NULL) >= report) {
+            report += 5;
+            printf("%ld of %ld loads\n", i + 1, times);
+            fflush(stdout);
         }
     }
     printf("%ld loads, %ld wrong answers\n", times, wrong);

@@ -1,14 +1,12 @@
 // Ordering and inclusive range membership through vintrel.
 #include "civil_model.hpp"
+#include "test_support.hpp"
 
 #include <vintrel.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ostream>
-
-std::ostream& operator<<(std::ostream& os, const Date& d);
 
 namespace {
 
@@ -78,8 +76,10 @@ TEST(Range, ReversedBoundsAreRefusedOrExchanged) {
 
 TEST(Range, AnyInvalidDateAnswersFalse) {
     const Date ok_start = d(1, 1, 2024), ok_end = d(31, 12, 2024), ok_target = d(1, 6, 2024);
-    const Date invalid[] = {d(30, 2, 2024), d(31, 4, 2024),  d(1, 1, 0),     d(0, 1, 2024),
-                            d(1, 13, 2024), d(1, 258, 2024), d(29, 2, 2023), d(1, 1, INT32_MIN)};
+    const Date invalid[] = {d(30, 2, 2024),     d(31, 4, 2024),      d(1, 1, 0),
+                            d(31, 12, 0),       d(30, 6, -1),        d(0, 1, 2024),
+                            d(1, 13, 2024),     d(1, 258, 2024),     d(29, 2, 2023),
+                            d(1, 1, INT32_MIN), d(31, 12, INT32_MIN)};
     for (const Date& bad : invalid) {
         for (bool swap : {false, true}) {
             SCOPED_TRACE(::testing::Message() << bad << (swap ? " swap" : ""));

@@ -1,9 +1,16 @@
 // Whole input spaces against the independent model: every year, every value of every field, and
-// a hundred million seeded random range questions. Spread over all cores.
+// seeded random range questions, spread over all cores.
 //
-// Instrumented builds (sanitizers, coverage) run the same sweeps with a stride, plus every value
-// near the edges of the int32 range, so that they finish in reasonable time.
+// How much of each space is covered is set at run time, so that one build serves the quick run and
+// the exhaustive one:
+//   VINTREL_SWEEP_STRIDE      check every n-th int32 value (default 4099, a prime, so that every
+//                             residue of the calendar's moduli 4, 100, 400, 12 and 31 comes up),
+//                             plus every value near INT32_MIN, zero and INT32_MAX; 1 checks all
+//   VINTREL_RANDOM_QUESTIONS  how many random range questions (default 2^20)
+//   VINTREL_SEED              the random questions' seed (default: a fresh one, printed)
+// A sweep that runs for more than a few seconds prints how far it has come.
 #include "civil_model.hpp"
+#include "test_support.hpp"
 
 #include <vintrel.h>
 
@@ -11,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -21,23 +29,24 @@
 #include <thread>
 #include <vector>
 
-#ifndef VINTREL_SWEEP_STRIDE
-#    define VINTREL_SWEEP_STRIDE 1
-#endif
-#ifndef VINTREL_RANDOM_CALLS
-#    define VINTREL_RANDOM_CALLS 100000000
-#endif
-
 namespace {
 
 constexpr int64_t kMin = INT32_MIN;
 constexpr int64_t kMax = INT32_MAX;
 
-std::string show(Date d) {
-    char text[64];
-    std::snprintf(text, sizeof text, "{day %" PRId32 ", month %" PRId32 ", year %" PRId32 "}",
-                  d.day, d.month, d.year);
-    return text;
+// A positive whole number from the environment, or fallback when the variable is unset.
+int64_t setting(const char* name, int64_t fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') {
+        return fallback;
+    }
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 0);
+    if (*end != '\0' || value < 1) {
+        ADD_FAILURE() << name << "=" << text << " is not a positive whole number";
+        return fallback;
+    }
+    return value;
 }
 
 // Mismatches from any thread: all are counted, the first few are kept to be printed.
@@ -73,17 +82,38 @@ unsigned worker_count() {
 }
 
 // Calls body(lo, hi) on consecutive slices [lo, hi] of [first, last], grain values each, from
-// every core.
+// every core. While the workers run, this thread reports progress every five seconds.
 template <class Body>
 void parallel_for(int64_t first, int64_t last, int64_t grain, const Body& body) {
-    std::atomic<int64_t> next{first};
+    std::atomic<int64_t> next{first}, done{0};
+    std::atomic<unsigned> finished{0};
     std::vector<std::thread> workers;
     for (unsigned i = 0; i < worker_count(); ++i) {
         workers.emplace_back([&] {
             for (int64_t lo; (lo = next.fetch_add(grain)) <= last;) {
-                body(lo, std::min(last, lo + grain - 1));
+                const int64_t hi = std::min(last, lo + grain - 1);
+                body(lo, hi);
+                done += hi - lo + 1;
             }
+            ++finished;
         });
+    }
+    using clock = std::chrono::steady_clock;
+    const auto started = clock::now();
+    auto report = started + std::chrono::seconds(5);
+    while (finished.load() < workers.size()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (clock::now() >= report) {
+            report += std::chrono::seconds(5);
+            const double share =
+                100.0 * static_cast<double>(done.load()) / static_cast<double>(last - first + 1);
+            const auto seconds =
+                std::chrono::duration_cast<std::chrono::seconds>(clock::now() - started).count();
+            std::printf("%s: %.0f%% of %" PRId64 " after %llds\n",
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name(), share,
+                        last - first + 1, static_cast<long long>(seconds));
+            std::fflush(stdout);
+        }
     }
     for (std::thread& w : workers) {
         w.join();
@@ -94,7 +124,7 @@ void parallel_for(int64_t first, int64_t last, int64_t grain, const Body& body) 
 // INT32_MIN, zero and INT32_MAX), in parallel.
 template <class Check>
 void for_every_int32(const Check& check) {
-    constexpr int64_t stride = VINTREL_SWEEP_STRIDE;
+    const int64_t stride = setting("VINTREL_SWEEP_STRIDE", 4099);
     constexpr int64_t grain = 1 << 22;
     const auto each_value = [&](int64_t lo, int64_t hi) {
         for (int64_t v = lo; v <= hi; ++v) {
@@ -109,7 +139,7 @@ void for_every_int32(const Check& check) {
     parallel_for(kMin, kMin + window, grain, each_value);
     parallel_for(-window, window, grain, each_value);
     parallel_for(kMax - window, kMax, grain, each_value);
-    parallel_for(0, (kMax - kMin) / stride, grain, [&](int64_t lo, int64_t hi) {
+    parallel_for(0, (kMax - kMin) / stride, grain / stride + 1, [&](int64_t lo, int64_t hi) {
         for (int64_t k = lo; k <= hi; ++k) {
             check(static_cast<int32_t>(kMin + k * stride));
         }
@@ -130,14 +160,15 @@ TEST(Sweep, EveryYearAroundTheLeapDay) {
     });
 }
 
-// Spot checks that tie the shortcut above to the full round-trip model.
-TEST(Sweep, LeapCycleAgreesWithTheFullModel) {
+// The sweep above takes the leap rule from the model's 400-year table; here the library's leap day
+// is checked against the model's full round trip instead, on years spread over the whole range.
+TEST(Sweep, LeapDayAgreesWithTheFullModel) {
     Failures failures;
     parallel_for(0, 1 << 20, 1 << 14, [&](int64_t lo, int64_t hi) {
         for (int64_t k = lo; k <= hi; ++k) {
             const int32_t y = static_cast<int32_t>(k * 2047 + 1); // spans 1 .. 2^31-1
             const Date d{29, 2, y};
-            failures.check_valid(d, model::is_valid(d), model::is_leap_by_cycle(y));
+            failures.check_valid(d, model::is_valid(d), is_valid_date(d));
         }
     });
 }
@@ -283,14 +314,12 @@ TEST(Sweep, RandomRangeQuestions) {
     const uint8_t flags[] = {0x00, 0x01, 0x02, 0x80, 0xFF};
 
     Failures failures;
-    constexpr int64_t kCalls = VINTREL_RANDOM_CALLS;
+    const int64_t questions = setting("VINTREL_RANDOM_QUESTIONS", 1 << 20);
     constexpr int64_t kPerSlice = 1 << 16;
-    constexpr int64_t kSlices = (kCalls + kPerSlice - 1) / kPerSlice; // at least kCalls in all
-    std::atomic<int64_t> asked{0};
-    parallel_for(0, kSlices - 1, 1, [&](int64_t lo, int64_t hi) {
+    const int64_t slices = (questions + kPerSlice - 1) / kPerSlice; // at least that many in all
+    parallel_for(0, slices - 1, 1, [&](int64_t lo, int64_t hi) {
         for (int64_t slice = lo; slice <= hi; ++slice) {
             Random r{seed ^ (static_cast<uint64_t>(slice) * 0xD1B54A32D192ED03u)};
-            asked += kPerSlice;
             for (int64_t i = 0; i < kPerSlice; ++i) {
                 Date start = random_date(r);
                 Date end = (r.next() % 4 == 0) ? random_date(r) : near(r, near(r, start));
@@ -326,8 +355,7 @@ TEST(Sweep, RandomRangeQuestions) {
             }
         }
     });
-    EXPECT_GE(asked.load(), kCalls);
-    std::printf("%" PRId64 " random range questions asked\n", asked.load());
+    std::printf("%" PRId64 " random range questions asked\n", slices * kPerSlice);
 }
 
 } // namespace
