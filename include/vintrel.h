@@ -9,7 +9,8 @@
  *   normalised (31 April is not 1 May, month 14 is not February of the next year).
  * - Dates are passed by value. The library never writes, keeps or points into caller memory.
  * - Results are one-byte booleans, exactly 1 or 0. The allow_swap flag is one byte: any non-zero
- *   byte means true, and nothing beyond that byte is read.
+ *   byte means true, and nothing beyond that byte is read. The shipped builds also leave the
+ *   whole 32-bit result register at exactly 0 or 1, but declare the result as one byte.
  * - Every function is pure: no state, no allocation, no output, no initialisation. Any number of
  *   threads may call them at once. Loading the library does no work.
  *
@@ -32,25 +33,31 @@
 
 /* VINTREL_API marks the exported functions: exported from the DLL while it is being built
  * (VINTREL_BUILDING), imported by its users, and default visibility for ELF and Mach-O builds,
- * whose other symbols are hidden. Keyed on the platform, so MinGW and MSVC behave alike. */
-#if defined(_WIN32)
-#    if defined(VINTREL_BUILDING)
-#        define VINTREL_API __declspec(dllexport)
+ * whose other symbols are hidden. Keyed on the platform, so MinGW and MSVC behave alike.
+ * VINTREL_CALL is the platform's standard C calling convention, spelled out on Windows so that a
+ * caller compiled with another default (/Gz, /Gr) still calls these functions correctly on 32-bit
+ * x86. An includer may define either first: a binding generator that preprocesses this header
+ * with both defined empty gets plain C declarations. */
+#ifndef VINTREL_API
+#    if defined(_WIN32)
+#        if defined(VINTREL_BUILDING)
+#            define VINTREL_API __declspec(dllexport)
+#        else
+#            define VINTREL_API __declspec(dllimport)
+#        endif
+#    elif defined(__GNUC__)
+#        define VINTREL_API __attribute__((visibility("default")))
 #    else
-#        define VINTREL_API __declspec(dllimport)
+#        define VINTREL_API
 #    endif
-#elif defined(__GNUC__)
-#    define VINTREL_API __attribute__((visibility("default")))
-#else
-#    define VINTREL_API
 #endif
 
-/* The platform's standard C calling convention, spelled out on Windows so that a caller compiled
- * with another default (/Gz, /Gr) still calls these functions correctly on 32-bit x86. */
-#if defined(_WIN32)
-#    define VINTREL_CALL __cdecl
-#else
-#    define VINTREL_CALL
+#ifndef VINTREL_CALL
+#    if defined(_WIN32)
+#        define VINTREL_CALL __cdecl
+#    else
+#        define VINTREL_CALL
+#    endif
 #endif
 
 /* C++ callers may rely on these functions never throwing. */

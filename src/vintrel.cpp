@@ -21,33 +21,23 @@ namespace {
 
 // Leap years of the proleptic Gregorian calendar, exact for every int (zero and negative too).
 //
-// The rule, divisible by 4 and not by 100 or else divisible by 400, depends only on the year mod
-// 400. So the year is first moved to u = year + 2147484000 (= 2^31 + 352 = 400 * 5368710), which
-// lies in [352, 2^32 + 351] for every int. Then one multiplication decides (the constants are Falk
-// Hüffner's). Let c = (2^34 - 9) / 25 = 687194767 and f = 2^62 + c. As u * c < 2^62, the product
-// p = u * f mod 2^64 holds u mod 4 in bits 62-63 and u * c below them. Write u = 25q + r with r in
-// 0..24; then 9q < 3c < 2^31 and
+// 400 = 16 * 25, so the rule (divisible by 4 and not by 100, or divisible by 400) reads: a year
+// that 25 divides is leap when 16 divides it too, and any other year when 4 does. Both powers of
+// two are read off the low bits, which two's complement keeps exact for negative years.
 //
-//   u * c = q * 2^34 + (r * c - 9q),  with -2^34 < r * c - 9q < 2^34.
-//
-//   - r = 0: u * c = (q - 1) * 2^34 + (2^34 - 9q). Bits 31-33 are all ones, bits 34-35 are
-//     (q - 1) mod 4, all ones when 4 | u (then 4 | q), and bits 0-3 are -9q mod 16, which is zero
-//     exactly when 16 | q, that is when 400 | u.
-//   - r > 0 and 4 | u (so q = -r mod 4): bits 31-35 are never all ones. If r * c - 9q >= 0, bits
-//     31-33 need it to reach 7 * 2^31, so r >= 22, and bits 34-35 are q mod 4 = -r mod 4, not 3.
-//     If it is negative, r * c < 9q < 3c gives r <= 2, and bits 34-35 are (q - 1) mod 4: 2 or 1.
-//
-// So u is a leap year exactly when bits 62-63 are zero and bits 31-35 are not all ones unless bits
-// 0-3 are zero: when p, masked to those bits, is at most 31 << 31.
+// Divisibility by 25 of a signed year y: let inv = 0xC28F5C29, the inverse of 25 mod 2^32, and
+// c = floor((2^31 - 1) / 25) = 85899345. The multiples of 25 among the int32 values are 25k for k
+// in [-c, c] (2^31 is no multiple of 25), and y * inv mod 2^32 is k for each. Multiplying by inv
+// permutes the 2^32 residues, so no other y lands on one of those 2c + 1 values: 25 divides y
+// exactly when y * inv + c, mod 2^32, is at most 2c.
 constexpr bool is_leap_year(int year) {
-    // year + 2^31 is the year with its sign bit flipped, read as unsigned.
-    const uint64_t u = static_cast<uint64_t>(static_cast<uint32_t>(year) ^ 0x80000000u) + 352u;
-    return ((u * 0x4000000028F5C28Fu) & 0xC000000F8000000Fu) <= 0xF80000000u;
+    const uint32_t y = static_cast<uint32_t>(year);
+    const bool by_25 = y * 0xC28F5C29u + 85899345u <= 2u * 85899345u;
+    return (y & (by_25 ? 15u : 3u)) == 0;
 }
 
-// The multiplication agrees with the rule as written, checked at compile time on spans of years
-// at both ends of the int range and around zero; the tests check every year from 1 up through the
-// exported functions, which never ask about the others.
+// The form above agrees with the rule as written, checked at compile time on spans of years at
+// both ends of the int range and around zero; a test checks every int32 year.
 constexpr bool leap_rule_holds(int first, int count) {
     for (int i = 0; i < count; ++i) {
         const int y = first + i;
@@ -62,20 +52,25 @@ static_assert(leap_rule_holds(INT32_MIN, 2000) && leap_rule_holds(-2000, 4001) &
                   leap_rule_holds(INT32_MAX - 1999, 2000),
               "is_leap_year must follow the Gregorian rule for every int");
 
-// Days of month in year; 0 for a month outside 1 to 12. Computed without branches or tables.
-//
-// Every month's length fits in five bits, so all twelve fit in one 64-bit immediate, month m at
-// bit 5(m - 1); a leap year picks a second immediate whose February field holds 29. The field
-// index is capped at 12, whose bits (60 and up) are zero: any month outside 1..12 reads 0.
+// Month lengths as 5-bit fields of one 64-bit immediate, month m at bit 5(m - 1), and the field
+// of any other month number. The month is widened to 64 bits first, so 5 * month - 5 cannot
+// overflow; months below 1 make it negative, which unsigned is far above 60, and months above 12
+// make it 60 or more, so one unsigned minimum sends every bad month to bit 60. Bits 60 to 63 of
+// the immediate are zero: a bad month has length 0.
+constexpr uint64_t kCommonLengths = 31ull << 0 | 28ull << 5 | 31ull << 10 | 30ull << 15 |
+                                    31ull << 20 | 30ull << 25 | 31ull << 30 | 31ull << 35 |
+                                    30ull << 40 | 31ull << 45 | 30ull << 50 | 31ull << 55;
+constexpr uint64_t kBadMonthField = 60;
+
+constexpr uint64_t month_field(int month) {
+    const uint64_t field = static_cast<uint64_t>(5 * static_cast<int64_t>(month) - 5);
+    return field < kBadMonthField ? field : kBadMonthField;
+}
+
+// Days of month in year; 0 for a month outside 1 to 12. A leap year adds one to February's field.
 constexpr int days_in_month(int month, int year) {
-    constexpr uint64_t common = 31ull << 0 | 28ull << 5 | 31ull << 10 | 30ull << 15 | 31ull << 20 |
-                                30ull << 25 | 31ull << 30 | 31ull << 35 | 30ull << 40 |
-                                31ull << 45 | 30ull << 50 | 31ull << 55;
-    constexpr uint64_t leap = common + (1ull << 5);
-    const uint32_t index = static_cast<uint32_t>(month) - 1u; // wraps for month <= 0
-    const uint32_t field = index < 12u ? index : 12u;
-    const uint64_t lengths = is_leap_year(year) ? leap : common;
-    return static_cast<int>((lengths >> (field * 5u)) & 31u);
+    const uint64_t lengths = kCommonLengths + (static_cast<uint64_t>(is_leap_year(year)) << 5);
+    return static_cast<int>((lengths >> month_field(month)) & 31u);
 }
 
 // -1, 0 or +1 as a is earlier than, the same day as, or later than b: by year, then month, then
@@ -100,28 +95,53 @@ constexpr void swap_dates(Date* a, Date* b) {
     *b = held;
 }
 
-// 1 when day and month name a day of that month in that year, else 0; the year's own range is
-// left to the callers. days_in_month is 0 for a bad month, so the one test rejects that too. The
-// day is counted from 0 in unsigned arithmetic, where a day of 0 or below wraps to at least 2^31
-// and fails the test as well.
-constexpr unsigned day_exists(Date date) {
-    const uint32_t day_index = static_cast<uint32_t>(date.day) - 1u;
-    return day_index < static_cast<uint32_t>(days_in_month(date.month, date.year));
+// The exported functions work on each date as two 64-bit words.
+//
+// day_ok has its top bit set exactly when day and month name a day of that month in that year
+// (the year's own range is left to the callers): the day counted from 0 in 32-bit unsigned
+// arithmetic lies in [0, 2^32), where a day of 0 or below wraps to 2^31 or more, and that index
+// minus the month's length (0 for a bad month) is negative, as a 64-bit number, exactly when the
+// index is below the length.
+//
+// key orders valid dates as compare_dates does: year * 2^9 + 8 * field + day, where 8 * field is
+// 40 * (month - 1). Month steps of 40 exceed any day of a month, and the last one, 440 + 31, stays
+// below 2^9, so neither the day nor the month reaches the next field. A valid year (1 and up) keeps
+// the key at 2^9 or more; a year of 0 or below puts it below 2^9. Any fields give a key within
+// +-2^41, so keys, their sums and their differences never overflow.
+struct Checked {
+    uint64_t day_ok;
+    int64_t key;
+};
+
+constexpr Checked check(Date d) {
+    const uint64_t field = month_field(d.month);
+    const uint64_t length = static_cast<uint64_t>(days_in_month(d.month, d.year));
+    const uint64_t day_index = static_cast<uint32_t>(d.day) - 1u;
+    const int64_t key =
+        static_cast<int64_t>(d.year) * 512 + static_cast<int64_t>(8 * field) + d.day;
+    return {day_index - length, key};
 }
 
-// A date as one number, year * 2^9 + month * 2^5 + day, which orders valid dates as compare_dates
-// does: a valid day (1..31) fits in 5 bits and a valid month (1..12) in 4, so no field reaches the
-// next, and a valid year (below 2^31) keeps the whole below 2^40. A year of 0 gives a key below
-// 2^9 and a negative one, read as unsigned (2^31 and up), a key of 2^40 or more. For a bad month
-// or day the key means nothing; vintrel never answers true for one.
-constexpr uint64_t order_key(Date d) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(d.year)) << 9 |
-           static_cast<uint32_t>(d.month) << 5 | static_cast<uint32_t>(d.day);
+constexpr int64_t kFirstYearKey = 512; // the key of 0 January of year 1, below every valid date's
+
+// vintrel's order and exchange, decided on keys before comparing: the other end is end when
+// exchange is allowed and start when not, low the smaller of start and that other, high the
+// remaining one of start and end. With exchange, low and high are the bounds in order; without
+// it, low is start and high is end, so a reversed range is empty.
+struct Bounds {
+    int64_t low, high;
+};
+
+constexpr Bounds order_bounds(int64_t start, int64_t end, bool allow_swap) {
+    const int64_t other = allow_swap ? end : start;
+    const int64_t low = other < start ? other : start;
+    return {low, start + end - low};
 }
 
-// vintrel orders valid dates by their keys and exchanges the keys, not the records, of reversed
-// bounds. Checked here, at compile time, against the record-level definitions, on dates from both
-// ends of the calendar and both sides of every field boundary.
+// The keys and the exchange checked at compile time against the record-level definitions, on
+// dates from both ends of the calendar and both sides of every field boundary: keys order as
+// compare_dates does, and the bounds that order_bounds gives are those of the records that
+// compare_dates and swap_dates give, or an empty range where a reversed one is refused.
 constexpr bool keys_follow_the_records() {
     const Date dates[] = {{1, 1, 1},         {31, 1, 1},         {1, 2, 1},     {28, 2, 1},
                           {1, 3, 1},         {31, 12, 1},        {1, 1, 2},     {29, 2, 2024},
@@ -130,48 +150,60 @@ constexpr bool keys_follow_the_records() {
                           {1, 1, INT32_MAX}, {31, 12, INT32_MAX}};
     for (const Date& a : dates) {
         for (const Date& b : dates) {
-            const uint64_t ka = order_key(a), kb = order_key(b);
-            if ((ka > kb) - (ka < kb) != compare_dates(a, b)) {
+            const int64_t ka = check(a).key, kb = check(b).key;
+            if ((ka > kb) - (ka < kb) != compare_dates(a, b) || ka < kFirstYearKey) {
                 return false;
             }
-            Date x = a, y = b;
-            swap_dates(&x, &y);
-            if (order_key(x) != kb || order_key(y) != ka) {
-                return false;
+            for (int flag = 0; flag < 2; ++flag) {
+                const bool allow_swap = flag != 0;
+                Date start = a, end = b;
+                const bool reversed = compare_dates(start, end) > 0;
+                if (reversed && allow_swap) {
+                    swap_dates(&start, &end);
+                }
+                const Bounds bounds = order_bounds(ka, kb, allow_swap);
+                const bool empty = bounds.low > bounds.high;
+                if (empty != (reversed && !allow_swap)) {
+                    return false;
+                }
+                if (!empty && (bounds.low != check(start).key || bounds.high != check(end).key)) {
+                    return false;
+                }
             }
         }
     }
-    return true;
+    return check({31, 12, 0}).key < kFirstYearKey && check({1, 1, INT32_MIN}).key < 0;
 }
-static_assert(keys_follow_the_records(), "order_key must order valid dates as compare_dates does");
+static_assert(keys_follow_the_records(),
+              "keys and bounds must follow compare_dates and swap_dates");
+
+// An answer held in a word's top bit, returned as exactly 0 or 1 in the whole result register, so
+// that even a caller that reads a 4-byte BOOL or int sees the right value.
+constexpr bool top_bit(uint64_t word) {
+    return static_cast<uint32_t>(word >> 63) != 0;
+}
 
 } // namespace
 
 extern "C" {
 
 VINTREL_API bool VINTREL_CALL is_valid_date(Date date) VINTREL_NOEXCEPT {
-    return (static_cast<unsigned>(date.year >= 1) & day_exists(date)) != 0;
+    // The year is at least 1 exactly when year - 1 is not negative.
+    return top_bit(check(date).day_ok &
+                   ~static_cast<uint64_t>(static_cast<int64_t>(date.year) - 1));
 }
 
 VINTREL_API bool VINTREL_CALL vintrel(Date start, Date end, Date target,
                                       uint8_t allow_swap) VINTREL_NOEXCEPT {
-    const unsigned days_exist = day_exists(start) & day_exists(end) & day_exists(target);
+    const Checked s = check(start), e = check(end), t = check(target);
+    const Bounds b = order_bounds(s.key, e.key, allow_swap != 0);
 
-    // The bounds in order, exchanged when reversed; a reversed range counts only if allowed.
-    const uint64_t first = order_key(start), last = order_key(end), t = order_key(target);
-    const unsigned reversed = first > last;
-    const uint64_t low = reversed ? last : first, high = reversed ? first : last;
-    const unsigned order_ok = (reversed ^ 1u) | static_cast<unsigned>(allow_swap != 0);
-
-    // low <= t <= high as one unsigned test: t - low wraps past high - low when t < low.
-    const unsigned inside = t - low <= high - low;
-
-    // With t inside, all three years are at least 1 exactly when the extreme keys lie in
-    // [2^9, 2^40): a year of 0 or below puts its key outside, and so the lowest or highest key.
-    // low - 2^9 wraps above 2^40 when low is below 2^9, so one test covers both ends.
-    const unsigned years_valid = ((low - (1ull << 9)) | high) < (1ull << 40);
-
-    return (days_exist & years_valid & order_ok & inside) != 0;
+    // The top bit of each term is set exactly when the target is before low, after high, or low's
+    // year is below 1. With the target inside, high's and the target's years are at least low's.
+    const uint64_t outside = static_cast<uint64_t>(t.key - b.low) |
+                             static_cast<uint64_t>(b.high - t.key) |
+                             static_cast<uint64_t>(b.low - kFirstYearKey);
+    return top_bit(s.day_ok & e.day_ok & t.day_ok & ~outside);
 }
 
 } // extern "C"

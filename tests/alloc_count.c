@@ -53,7 +53,7 @@ void free(void* p) {
 int main(void) {
     /* The counter itself must work, or a zero below would prove nothing. */
     counting = 1;
-    void* probe = malloc(16);
+    void* volatile probe = malloc(16); /* kept, so that no compiler may elide the pair */
     counting = 0;
     free(probe);
     if (allocations != 1) {

@@ -1,6 +1,7 @@
 // The exported boundary as a foreign caller meets it: symbols looked up by name at run time, the
 // record's layout, the one-byte flag with any byte and any garbage above it, and one-byte results.
 #include "foreign_caller.h"
+#include "test_support.hpp"
 
 #include <vintrel.h>
 
@@ -97,6 +98,13 @@ class Boundary : public ::testing::Test {
         const foreign_date dates[3] = {foreign(start), foreign(end), foreign(target)};
         return foreign_vintrel_wide(vintrel_symbol_, dates, flag);
     }
+    uint32_t is_valid_u32_(Date d) const {
+        return foreign_is_valid_date_u32(is_valid_symbol_, foreign(d));
+    }
+    uint32_t vintrel_u32_(Date start, Date end, Date target, uint8_t flag) const {
+        const foreign_date dates[3] = {foreign(start), foreign(end), foreign(target)};
+        return foreign_vintrel_u32(vintrel_symbol_, dates, flag);
+    }
 
     Library library_;
     void* is_valid_symbol_ = nullptr;
@@ -146,6 +154,47 @@ TEST_F(Boundary, ResultsAreExactlyZeroOrOne) {
             }
         }
     }
+}
+
+// A binding that declares the result as a 4-byte BOOL or int reads the whole result register: it
+// must hold exactly 0 or 1, the byte's answer, for true and false answers alike.
+TEST_F(Boundary, WholeResultRegisterIsZeroOrOne) {
+    const Date dates[] = {{1, 1, 1},     {31, 12, INT32_MAX}, {29, 2, 2024}, {29, 2, 2023},
+                          {15, 3, 2024}, {1, 1, 2024},        {0, 0, 0},     {-1, -1, -1},
+                          {1, 258, 1},   {INT32_MAX, 1, 1},   {1, 1, -1},    {31, 4, 2024}};
+    unsigned answers[2] = {};
+    const auto check = [&](Date a, Date b, Date c, uint8_t flag) {
+        const uint32_t wide = vintrel_u32_(a, b, c, flag);
+        EXPECT_EQ(wide, vintrel_(a, b, c, flag)) << a << " " << b << " " << c << " " << int{flag};
+        ++answers[wide & 1];
+    };
+    for (const Date& a : dates) {
+        const uint32_t valid = is_valid_u32_(a);
+        EXPECT_EQ(valid, is_valid_(a)) << a;
+        ++answers[valid & 1];
+        for (const Date& b : dates) {
+            for (const Date& c : dates) {
+                check(a, b, c, 1);
+                check(a, b, c, 0);
+            }
+        }
+    }
+    // Random questions around 2024, half of whose answers are true, in no predictable order.
+    uint64_t state = 0x5EEDu;
+    const auto next = [&state](int32_t lo, int32_t hi) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return lo + static_cast<int32_t>((state >> 33) % static_cast<uint64_t>(hi - lo + 1));
+    };
+    for (int i = 0; i < 100000; ++i) {
+        const auto date = [&] { return Date{next(0, 31), next(0, 13), next(2023, 2025)}; };
+        const Date a = date(), b = date(), c = date();
+        check(a, b, c, static_cast<uint8_t>(next(0, 1)));
+        const uint32_t valid = is_valid_u32_(a);
+        EXPECT_EQ(valid, is_valid_(a)) << a;
+        ++answers[valid & 1];
+    }
+    EXPECT_GT(answers[0], 1000u);
+    EXPECT_GT(answers[1], 1000u);
 }
 
 // Threads started and ended while the library is loaded: on Windows the loader calls its entry

@@ -24,6 +24,10 @@ uint8_t foreign_is_valid_date(void* symbol, struct foreign_date date);
 uint8_t foreign_vintrel(void* symbol, const struct foreign_date dates[3], uint8_t flag);
 uint8_t foreign_vintrel_wide(void* symbol, const struct foreign_date dates[3], uint64_t flag);
 
+/* The same calls with the result read as a whole 32-bit register. */
+uint32_t foreign_is_valid_date_u32(void* symbol, struct foreign_date date);
+uint32_t foreign_vintrel_u32(void* symbol, const struct foreign_date dates[3], uint8_t flag);
+
 #ifdef __cplusplus
 }
 #endif

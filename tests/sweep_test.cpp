@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -26,28 +25,15 @@
 #include <mutex>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int64_t kMin = INT32_MIN;
-constexpr int64_t kMax = INT32_MAX;
+using sweep::for_every_int32;
+using sweep::parallel_for;
+using sweep::setting;
 
-// A positive whole number from the environment, or fallback when the variable is unset.
-int64_t setting(const char* name, int64_t fallback) {
-    const char* text = std::getenv(name);
-    if (text == nullptr || *text == '\0') {
-        return fallback;
-    }
-    char* end = nullptr;
-    const long long value = std::strtoll(text, &end, 0);
-    if (*end != '\0' || value < 1) {
-        ADD_FAILURE() << name << "=" << text << " is not a positive whole number";
-        return fallback;
-    }
-    return value;
-}
+constexpr int64_t kMax = INT32_MAX;
 
 // Mismatches from any thread: all are counted, the first few are kept to be printed.
 class Failures {
@@ -76,75 +62,6 @@ class Failures {
     uint64_t count_ = 0;
     std::vector<std::string> first_;
 };
-
-unsigned worker_count() {
-    return std::max(2u, std::thread::hardware_concurrency());
-}
-
-// Calls body(lo, hi) on consecutive slices [lo, hi] of [first, last], grain values each, from
-// every core. While the workers run, this thread reports progress every five seconds.
-template <class Body>
-void parallel_for(int64_t first, int64_t last, int64_t grain, const Body& body) {
-    std::atomic<int64_t> next{first}, done{0};
-    std::atomic<unsigned> finished{0};
-    std::vector<std::thread> workers;
-    for (unsigned i = 0; i < worker_count(); ++i) {
-        workers.emplace_back([&] {
-            for (int64_t lo; (lo = next.fetch_add(grain)) <= last;) {
-                const int64_t hi = std::min(last, lo + grain - 1);
-                body(lo, hi);
-                done += hi - lo + 1;
-            }
-            ++finished;
-        });
-    }
-    using clock = std::chrono::steady_clock;
-    const auto started = clock::now();
-    auto report = started + std::chrono::seconds(5);
-    while (finished.load() < workers.size()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (clock::now() >= report) {
-            report += std::chrono::seconds(5);
-            const double share =
-                100.0 * static_cast<double>(done.load()) / static_cast<double>(last - first + 1);
-            const auto seconds =
-                std::chrono::duration_cast<std::chrono::seconds>(clock::now() - started).count();
-            std::printf("%s: %.0f%% of %" PRId64 " after %llds\n",
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name(), share,
-                        last - first + 1, static_cast<long long>(seconds));
-            std::fflush(stdout);
-        }
-    }
-    for (std::thread& w : workers) {
-        w.join();
-    }
-}
-
-// Every int32 value (or, with a stride, every stride-th value and every value within 2^16 of
-// INT32_MIN, zero and INT32_MAX), in parallel.
-template <class Check>
-void for_every_int32(const Check& check) {
-    const int64_t stride = setting("VINTREL_SWEEP_STRIDE", 4099);
-    constexpr int64_t grain = 1 << 22;
-    const auto each_value = [&](int64_t lo, int64_t hi) {
-        for (int64_t v = lo; v <= hi; ++v) {
-            check(static_cast<int32_t>(v));
-        }
-    };
-    if (stride == 1) {
-        parallel_for(kMin, kMax, grain, each_value);
-        return;
-    }
-    constexpr int64_t window = 1 << 16;
-    parallel_for(kMin, kMin + window, grain, each_value);
-    parallel_for(-window, window, grain, each_value);
-    parallel_for(kMax - window, kMax, grain, each_value);
-    parallel_for(0, (kMax - kMin) / stride, grain / stride + 1, [&](int64_t lo, int64_t hi) {
-        for (int64_t k = lo; k <= hi; ++k) {
-            check(static_cast<int32_t>(kMin + k * stride));
-        }
-    });
-}
 
 // Every year, negative and zero included, for the days either side of the leap day and the leap
 // day itself. The leap rule comes from the model's 400-year cycle of day counts; 28 February and

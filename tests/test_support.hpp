@@ -1,12 +1,22 @@
-// What the test files share: a Date printed the same way in every message.
+// What the test files share: a Date printed the same way in every message, and the sweeps over
+// whole int32 spaces with their run-time settings.
 #pragma once
 
 #include <vintrel.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 inline std::string show(Date d) {
     char text[64];
@@ -19,3 +29,92 @@ inline std::string show(Date d) {
 inline std::ostream& operator<<(std::ostream& os, const Date& d) {
     return os << show(d);
 }
+
+namespace sweep {
+
+// A positive whole number from the environment, or fallback when the variable is unset.
+inline int64_t setting(const char* name, int64_t fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') {
+        return fallback;
+    }
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 0);
+    if (*end != '\0' || value < 1) {
+        ADD_FAILURE() << name << "=" << text << " is not a positive whole number";
+        return fallback;
+    }
+    return value;
+}
+
+inline unsigned worker_count() {
+    return std::max(2u, std::thread::hardware_concurrency());
+}
+
+// Calls body(lo, hi) on consecutive slices [lo, hi] of [first, last], grain values each, from
+// every core. While the workers run, this thread reports progress every five seconds.
+template <class Body>
+void parallel_for(int64_t first, int64_t last, int64_t grain, const Body& body) {
+    std::atomic<int64_t> next{first}, done{0};
+    std::atomic<unsigned> finished{0};
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < worker_count(); ++i) {
+        workers.emplace_back([&] {
+            for (int64_t lo; (lo = next.fetch_add(grain)) <= last;) {
+                const int64_t hi = std::min(last, lo + grain - 1);
+                body(lo, hi);
+                done += hi - lo + 1;
+            }
+            ++finished;
+        });
+    }
+    using clock = std::chrono::steady_clock;
+    const auto started = clock::now();
+    auto report = started + std::chrono::seconds(5);
+    while (finished.load() < workers.size()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (clock::now() >= report) {
+            report += std::chrono::seconds(5);
+            const double share =
+                100.0 * static_cast<double>(done.load()) / static_cast<double>(last - first + 1);
+            const auto seconds =
+                std::chrono::duration_cast<std::chrono::seconds>(clock::now() - started).count();
+            std::printf("%s: %.0f%% of %" PRId64 " after %llds\n",
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name(), share,
+                        last - first + 1, static_cast<long long>(seconds));
+            std::fflush(stdout);
+        }
+    }
+    for (std::thread& w : workers) {
+        w.join();
+    }
+}
+
+// Every int32 value (or, with a stride, every stride-th value and every value within 2^16 of
+// INT32_MIN, zero and INT32_MAX), in parallel.
+template <class Check>
+void for_every_int32(const Check& check) {
+    const int64_t stride = setting("VINTREL_SWEEP_STRIDE", 4099);
+    constexpr int64_t grain = 1 << 22;
+    const auto each_value = [&](int64_t lo, int64_t hi) {
+        for (int64_t v = lo; v <= hi; ++v) {
+            check(static_cast<int32_t>(v));
+        }
+    };
+    if (stride == 1) {
+        parallel_for(INT32_MIN, INT32_MAX, grain, each_value);
+        return;
+    }
+    constexpr int64_t window = 1 << 16;
+    parallel_for(INT32_MIN, INT32_MIN + window, grain, each_value);
+    parallel_for(-window, window, grain, each_value);
+    parallel_for(INT32_MAX - window, INT32_MAX, grain, each_value);
+    parallel_for(0, (int64_t{INT32_MAX} - INT32_MIN) / stride, grain / stride + 1,
+                 [&](int64_t lo, int64_t hi) {
+                     for (int64_t k = lo; k <= hi; ++k) {
+                         check(static_cast<int32_t>(INT32_MIN + k * stride));
+                     }
+                 });
+}
+
+} // namespace sweep
