@@ -1,0 +1,3 @@
+module example.com/vintrel/worked_example
+
+go 1.19
