@@ -1,4 +1,5 @@
-/*
+/* SPDX-License-Identifier: MIT
+ *
  * vintrel: Gregorian date validity and inclusive date-range membership behind a plain C ABI.
  *
  * Contract

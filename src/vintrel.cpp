@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // vintrel: Gregorian date validity and inclusive range membership.
 //
 // Everything here is a pure function of its arguments. The library has no data of its own (no
