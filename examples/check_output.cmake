@@ -1,6 +1,8 @@
 # Runs one caller and checks that it exits with 0 having printed exactly the expected lines.
-#   cmake -DEXPECTED=expected_output.txt -P check_output.cmake -- PROGRAM [ARGS...]
-set(command "")
+#   cmake -DEXPECTED=expected_output.txt [-DEMULATOR=program|arg|...] -P check_output.cmake --
+#         PROGRAM [ARGS...]
+# An emulator comes with | between its words: cmake itself would take options such as -L.
+string(REPLACE "|" ";" command "${EMULATOR}")
 set(after_separator OFF)
 foreach(i RANGE 1 ${CMAKE_ARGC})
     if(after_separator AND DEFINED CMAKE_ARGV${i})

@@ -156,6 +156,24 @@ TEST_F(Boundary, ResultsAreExactlyZeroOrOne) {
     }
 }
 
+// Where a record travels in two registers, the high half of the second one is the caller's: the
+// library must read the year from the low half alone.
+TEST_F(Boundary, OnlyEachRecordsTwelveBytesAreRead) {
+    if (!foreign_records_in_registers()) {
+        GTEST_SKIP() << "records travel in memory on this target: no bits beyond them to fill";
+    }
+    const Date late = kLate, early = kEarly, between = kBetween;
+    for (uint32_t garbage : {0u, 1u, 0x80000000u, 0xFFFFFFFFu, 0xDEADBEEFu}) {
+        SCOPED_TRACE(::testing::Message() << std::hex << garbage);
+        const foreign_date reversed[3] = {foreign(late), foreign(early), foreign(between)};
+        EXPECT_EQ(foreign_vintrel_split(vintrel_symbol_, reversed, 1, garbage), 1);
+        EXPECT_EQ(foreign_vintrel_split(vintrel_symbol_, reversed, 0, garbage), 0);
+        // A year of -1 in the low half stays invalid whatever stands above it.
+        const foreign_date bad[3] = {foreign(early), foreign(late), {1, 2, -1}};
+        EXPECT_EQ(foreign_vintrel_split(vintrel_symbol_, bad, 1, garbage), 0);
+    }
+}
+
 // A binding that declares the result as a 4-byte BOOL or int reads the whole result register: it
 // must hold exactly 0 or 1, the byte's answer, for true and false answers alike.
 TEST_F(Boundary, WholeResultRegisterIsZeroOrOne) {

@@ -2,8 +2,12 @@
  * not include the library's header, declares a record of its own with the same layout, calls
  * through symbols it looked up, and reads every result as a plain byte, so that anything but 0 or
  * 1 would show. One prototype passes the flag as a 64-bit integer: the bits above the flag byte
- * then hold whatever the caller leaves there. Others read the result as a 32-bit integer, as a
- * binding that declares a 4-byte BOOL or int does: the bits above the result byte then show. */
+ * then hold whatever the caller leaves there, on every target the library is built for: the
+ * flag's stack slot on x86-64 Linux (the records fill six registers), r9 on Windows x64 (the
+ * records go by hidden pointer), x6 on AArch64, and on 32-bit x86 the 4-byte stack slot, whose
+ * bits 8 to 31 are the low word's (the high word lands beyond the arguments, unread). Others read
+ * the result as a 32-bit integer, as a binding that declares a 4-byte BOOL or int does: the bits
+ * above the result byte then show. */
 #include "foreign_caller.h"
 
 #include <string.h>
@@ -47,3 +51,35 @@ uint32_t foreign_vintrel_u32(void* symbol, const struct foreign_date dates[3], u
     AS_FUNCTION(vintrel_u32_fn, symbol, fn);
     return fn(dates[0], dates[1], dates[2], flag);
 }
+
+#if (defined(__x86_64__) && !defined(_WIN32)) || defined(__aarch64__)
+/* On x86-64 Linux and AArch64 a 12-byte record travels in two 64-bit registers: day and month in
+ * the first, the year in the low half of the second, whose high half the callee may not read.
+ * Passing each record as two words puts the caller's garbage there. */
+typedef uint8_t (*split_fn)(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t);
+
+int foreign_records_in_registers(void) {
+    return 1;
+}
+
+uint8_t foreign_vintrel_split(void* symbol, const struct foreign_date dates[3], uint8_t flag,
+                              uint32_t garbage) {
+    AS_FUNCTION(split_fn, symbol, fn);
+    uint64_t w[6];
+    for (int i = 0; i < 3; ++i) {
+        w[2 * i] = (uint64_t)(uint32_t)dates[i].day | (uint64_t)(uint32_t)dates[i].month << 32;
+        w[2 * i + 1] = (uint64_t)(uint32_t)dates[i].year | (uint64_t)garbage << 32;
+    }
+    return fn(w[0], w[1], w[2], w[3], w[4], w[5], flag);
+}
+#else
+int foreign_records_in_registers(void) {
+    return 0;
+}
+
+uint8_t foreign_vintrel_split(void* symbol, const struct foreign_date dates[3], uint8_t flag,
+                              uint32_t garbage) {
+    (void)garbage;
+    return foreign_vintrel(symbol, dates, flag);
+}
+#endif
