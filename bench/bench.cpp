@@ -1,11 +1,14 @@
-// vintrel against the call floor and std::chrono, every contender called through an exported
-// symbol of a shared library, over the same inputs in the same run. Prints Google Benchmark's
-// table, then ns per call and the ratios from the medians of the repetitions.
+// vintrel against the call floor, the plain code and std::chrono, every contender called through
+// an exported symbol of a shared library, over the same inputs in the same run. Prints Google
+// Benchmark's table, then ns per call and the ratios from the medians of the repetitions.
 #include "cases.hpp"
 #include "contenders.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -43,13 +46,27 @@ void validity_calls(benchmark::State& state, const std::vector<Date>* dates) {
     state.counters["calls"] = static_cast<double>(dates->size());
 }
 
-// Google Benchmark's console output, plus a closing table of ns per call and ratios computed from
+// Google Benchmark's console output for the medians, a line for each repetition as it ends, so
+// that a long run shows where it is, and a closing table of ns per call and ratios computed from
 // the medians (or the single runs, without repetitions).
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    explicit RatioReporter(std::size_t runs) : runs_(runs) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
+        std::vector<Run> shown;
         for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.repetitions > 1) {
+                // Progress on the error stream, at most every two seconds.
+                const auto now = std::chrono::steady_clock::now();
+                if (++done_ == runs_ || now >= next_progress_) {
+                    next_progress_ = now + std::chrono::seconds(2);
+                    std::fprintf(stderr, "  %zu of %zu repetitions run, last %s\n", done_, runs_,
+                                 run.benchmark_name().c_str());
+                }
+                continue;
+            }
+            shown.push_back(run);
             const bool wanted = run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median"
                                                                   : run.repetitions <= 1;
             if (wanted && !run.error_occurred) {
@@ -57,40 +74,76 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 ns_per_call_[run.run_name.function_name] = run.GetAdjustedRealTime() / calls;
             }
         }
+        if (!shown.empty()) {
+            ConsoleReporter::ReportRuns(shown);
+        }
     }
 
     void print_ratios() const {
-        std::printf("\n%-22s %10s %10s %10s\n", "contender", "ns/call", "x floor", "x chrono");
+        std::vector<Row> rows;
         for (const char* set : {"a_valid", "b_mixed", "c_consecutive"}) {
             const std::string s = set;
-            row(s + "/vintrel", s + "/floor", s + "/chrono");
-            row(s + "/chrono", s + "/floor", "");
-            row(s + "/floor", s + "/floor", "");
+            for (const char* who : {"vintrel", "plain", "chrono", "floor"}) {
+                rows.push_back({s + "/" + who, s + "/floor", s + "/chrono", s + "/plain"});
+            }
         }
-        row("b_mixed/is_valid_date", "b_mixed/floor_is_valid_date", "");
-        row("b_mixed/floor_is_valid_date", "b_mixed/floor_is_valid_date", "");
+        for (const char* who : {"is_valid_date", "plain_is_valid_date", "floor_is_valid_date"}) {
+            rows.push_back({std::string("b_mixed/") + who, "b_mixed/floor_is_valid_date", "",
+                            "b_mixed/plain_is_valid_date"});
+        }
+        std::size_t width = std::strlen("contender");
+        for (const Row& r : rows) {
+            if (ns_per_call_.count(r.name) != 0) {
+                width = std::max(width, r.name.size());
+            }
+        }
+        const int w = static_cast<int>(width);
+        std::printf("\n%-*s %10s %10s %10s %10s\n", w, "contender", "ns/call", "x floor",
+                    "x chrono", "x plain");
+        for (const Row& r : rows) {
+            const auto it = ns_per_call_.find(r.name);
+            if (it == ns_per_call_.end()) {
+                continue;
+            }
+            std::printf("%-*s %10.3f", w, r.name.c_str(), it->second);
+            for (const std::string& base : {r.floor, r.chrono, r.plain}) {
+                const auto b = ns_per_call_.find(base);
+                if (b != ns_per_call_.end() && base != r.name) {
+                    std::printf(" %9.2fx", it->second / b->second);
+                } else {
+                    std::printf(" %10s", "");
+                }
+            }
+            std::printf("\n");
+        }
     }
 
   private:
-    void row(const std::string& name, const std::string& floor, const std::string& chrono) const {
-        const auto it = ns_per_call_.find(name);
-        if (it == ns_per_call_.end()) {
-            return;
-        }
-        std::printf("%-22s %10.3f", name.c_str(), it->second);
-        for (const std::string& base : {floor, chrono}) {
-            const auto b = ns_per_call_.find(base);
-            if (b != ns_per_call_.end()) {
-                std::printf(" %9.2fx", it->second / b->second);
-            } else {
-                std::printf(" %10s", "");
-            }
-        }
-        std::printf("\n");
-    }
-
+    struct Row {
+        std::string name, floor, chrono, plain;
+    };
+    std::size_t runs_;
+    std::size_t done_ = 0;
+    std::chrono::steady_clock::time_point next_progress_ = std::chrono::steady_clock::now();
     std::map<std::string, double> ns_per_call_;
 };
+
+// Every contender must give vintrel's answers on every input, or its timing means nothing.
+bool contenders_agree(const std::vector<bench::Question>& set, const std::vector<Date>& dates) {
+    for (const bench::Question& q : set) {
+        const bool expected = vintrel(q.start, q.end, q.target, q.allow_swap);
+        if (plain_vintrel(q.start, q.end, q.target, q.allow_swap) != expected ||
+            chrono_vintrel(q.start, q.end, q.target, q.allow_swap) != expected) {
+            return false;
+        }
+    }
+    for (const Date& d : dates) {
+        if (plain_is_valid_date(d) != is_valid_date(d)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool has_flag(int argc, char** argv, const char* prefix) {
     for (int i = 1; i < argc; ++i) {
@@ -107,34 +160,52 @@ int main(int argc, char** argv) {
     const std::vector<bench::Question> a = bench::all_valid(), b = bench::mixed(),
                                        c = bench::consecutive();
     const std::vector<Date> b_dates = bench::mixed_dates();
+    for (const auto* set : {&a, &b, &c}) {
+        if (!contenders_agree(*set, b_dates)) {
+            std::fprintf(stderr, "a contender disagrees with vintrel: no timing is fair\n");
+            return 1;
+        }
+    }
 
     const std::pair<const char*, const std::vector<bench::Question>*> sets[] = {
         {"a_valid", &a}, {"b_mixed", &b}, {"c_consecutive", &c}};
+    std::size_t benchmarks = 0;
     for (const auto& [name, set] : sets) {
         const std::string n = name;
         benchmark::RegisterBenchmark((n + "/floor").c_str(), range_calls<floor_vintrel>, set);
         benchmark::RegisterBenchmark((n + "/vintrel").c_str(), range_calls<vintrel>, set);
+        benchmark::RegisterBenchmark((n + "/plain").c_str(), range_calls<plain_vintrel>, set);
         benchmark::RegisterBenchmark((n + "/chrono").c_str(), range_calls<chrono_vintrel>, set);
+        benchmarks += 4;
     }
     benchmark::RegisterBenchmark("b_mixed/floor_is_valid_date", validity_calls<floor_is_valid_date>,
                                  &b_dates);
     benchmark::RegisterBenchmark("b_mixed/is_valid_date", validity_calls<is_valid_date>, &b_dates);
+    benchmark::RegisterBenchmark("b_mixed/plain_is_valid_date", validity_calls<plain_is_valid_date>,
+                                 &b_dates);
+    benchmarks += 3;
 
     // By default: repetitions in random interleaved order, so that a slow patch of a shared
     // machine falls on every contender alike, and ratios from their medians.
+    constexpr int kRepetitions = 9;
     std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=9";
+    std::string repetitions = "--benchmark_repetitions=" + std::to_string(kRepetitions);
     char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    int planned = 1;
     if (!has_flag(argc, argv, "--benchmark_repetitions")) {
-        args.insert(args.end(), {repetitions, interleave, aggregates});
+        args.insert(args.end(), {repetitions.data(), interleave});
+        planned = kRepetitions;
     }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
         return 1;
     }
-    RatioReporter reporter;
+    std::fprintf(stderr,
+                 "every contender agrees with vintrel on all %zu questions; timing %zu "
+                 "benchmarks, %d repetitions each in random order\n",
+                 a.size() + b.size() + c.size(), benchmarks, planned);
+    RatioReporter reporter(benchmarks * static_cast<std::size_t>(planned));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios();
     benchmark::Shutdown();

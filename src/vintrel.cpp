@@ -71,7 +71,7 @@ constexpr uint64_t month_field(int month) {
 
 // Days of month in year; 0 for a month outside 1 to 12. A leap year adds one to February's field.
 constexpr int days_in_month(int month, int year) {
-    const uint64_t lengths = kCommonLengths + (static_cast<uint64_t>(is_leap_year(year)) << 5);
+    const uint64_t lengths = is_leap_year(year) ? kCommonLengths + (1ull << 5) : kCommonLengths;
     return static_cast<int>((lengths >> month_field(month)) & 31u);
 }
 
@@ -101,41 +101,46 @@ constexpr void swap_dates(Date* a, Date* b) {
 //
 // day_ok has its top bit set exactly when day and month name a day of that month in that year
 // (the year's own range is left to the callers): the day counted from 0 in 32-bit unsigned
-// arithmetic lies in [0, 2^32), where a day of 0 or below wraps to 2^31 or more, and that index
+// arithmetic lies in [0, 2^32), where a day of 0 or below wraps to 2^31 - 1 or more, and that index
 // minus the month's length (0 for a bad month) is negative, as a 64-bit number, exactly when the
 // index is below the length.
 //
-// key orders valid dates as compare_dates does: year * 2^9 + 8 * field + day, where 8 * field is
-// 40 * (month - 1). Month steps of 40 exceed any day of a month, and the last one, 440 + 31, stays
-// below 2^9, so neither the day nor the month reaches the next field. A valid year (1 and up) keeps
-// the key at 2^9 or more; a year of 0 or below puts it below 2^9. Any fields give a key within
-// +-2^41, so keys, their sums and their differences never overflow.
+// key orders valid dates as compare_dates does: year * 2^9 + 8 * field + day index, where 8 * field
+// is 40 * (month - 1) and the day index is day - 1. Month steps of 40 exceed any day index (0 to
+// 30), and the last month's highest, 440 + 30, stays below 2^9, so neither the day nor the month
+// reaches the next field. A valid year (1 and up) keeps the key at 2^9 or more; a year of 0 or
+// below puts it below 2^9. Any fields give a key within +-2^41, so keys, their sums and their
+// differences never overflow.
 struct Checked {
     uint64_t day_ok;
     int64_t key;
 };
+
+constexpr int64_t kFirstYearKey = 512; // the key of 1 January of year 1, the lowest valid date's
 
 constexpr Checked check(Date d) {
     const uint64_t field = month_field(d.month);
     const uint64_t length = static_cast<uint64_t>(days_in_month(d.month, d.year));
     const uint64_t day_index = static_cast<uint32_t>(d.day) - 1u;
     const int64_t key =
-        static_cast<int64_t>(d.year) * 512 + static_cast<int64_t>(8 * field) + d.day;
+        static_cast<int64_t>(d.year) * 512 + static_cast<int64_t>(8 * field + day_index);
     return {day_index - length, key};
 }
-
-constexpr int64_t kFirstYearKey = 512; // the key of 0 January of year 1, below every valid date's
 
 // vintrel's order and exchange, decided on keys before comparing: the other end is end when
 // exchange is allowed and start when not, low the smaller of start and that other, high the
 // remaining one of start and end. With exchange, low and high are the bounds in order; without
-// it, low is start and high is end, so a reversed range is empty.
+// it, low is start and high is end, so a reversed range is empty. The other end is picked with a
+// mask, not a conditional, which compilers turn into a branch around the whole exchange.
 struct Bounds {
     int64_t low, high;
 };
 
 constexpr Bounds order_bounds(int64_t start, int64_t end, bool allow_swap) {
-    const int64_t other = allow_swap ? end : start;
+    const uint64_t pick_end = 0 - static_cast<uint64_t>(allow_swap); // all ones, or zero
+    const int64_t other = static_cast<int64_t>(
+        static_cast<uint64_t>(start) ^
+        ((static_cast<uint64_t>(start) ^ static_cast<uint64_t>(end)) & pick_end));
     const int64_t low = other < start ? other : start;
     return {low, start + end - low};
 }
@@ -174,7 +179,8 @@ constexpr bool keys_follow_the_records() {
             }
         }
     }
-    return check({31, 12, 0}).key < kFirstYearKey && check({1, 1, INT32_MIN}).key < 0;
+    return check({1, 1, 1}).key == kFirstYearKey && check({31, 12, 0}).key < kFirstYearKey &&
+           check({1, 1, INT32_MIN}).key < 0;
 }
 static_assert(keys_follow_the_records(),
               "keys and bounds must follow compare_dates and swap_dates");
