@@ -54,25 +54,40 @@ static_assert(leap_rule_holds(INT32_MIN, 2000) && leap_rule_holds(-2000, 4001) &
                   leap_rule_holds(INT32_MAX - 1999, 2000),
               "is_leap_year must follow the Gregorian rule for every int");
 
-// Month lengths as 5-bit fields of one 64-bit immediate, month m at bit 5(m - 1), and the field
-// of any other month number. The month is widened to 64 bits first, so 5 * month - 5 cannot
-// overflow; months below 1 make it negative, which unsigned is far above 60, and months above 12
-// make it 60 or more, so one unsigned minimum sends every bad month to bit 60. Bits 60 to 63 of
-// the immediate are zero: a bad month has length 0.
-constexpr uint64_t kCommonLengths = 31ull << 0 | 28ull << 5 | 31ull << 10 | 30ull << 15 |
-                                    31ull << 20 | 30ull << 25 | 31ull << 30 | 31ull << 35 |
-                                    30ull << 40 | 31ull << 45 | 30ull << 50 | 31ull << 55;
-constexpr uint64_t kBadMonthField = 60;
+// Month lengths as 5-bit fields of one 64-bit word, month m at bit 5m, read with an arithmetic
+// right shift. Bits 0 to 4 are zero, and every month number outside 1 to 12 shifts by 0, so it has
+// length 0. December's field starts at bit 60 and has only four bits in the word; its fifth is the
+// sign, which an arithmetic shift repeats, and that is a one, as bit 4 is in every length (all are
+// 28 to 31).
+constexpr uint64_t kCommonLengths = 31ull << 5 | 28ull << 10 | 31ull << 15 | 30ull << 20 |
+                                    31ull << 25 | 30ull << 30 | 31ull << 35 | 31ull << 40 |
+                                    30ull << 45 | 31ull << 50 | 30ull << 55 | 31ull << 60;
+constexpr uint64_t kLastMonthShift = 60;
 
-constexpr uint64_t month_field(int month) {
-    const uint64_t field = static_cast<uint64_t>(5 * static_cast<int64_t>(month) - 5);
-    return field < kBadMonthField ? field : kBadMonthField;
+// Signed conversion keeps the bits, and right shifts of negative values fill with the sign: C++20
+// requires both, and GCC, Clang and MSVC define them so for C++17 too.
+static_assert(static_cast<int64_t>(kCommonLengths) < 0 && (static_cast<int64_t>(-2) >> 1) == -1,
+              "the month lengths need two's complement conversion and arithmetic right shifts");
+
+// 5 * month, widened to 64 bits first so that it cannot overflow.
+constexpr uint64_t five_months(int month) {
+    return static_cast<uint64_t>(5 * static_cast<int64_t>(month));
 }
 
-// Days of month in year; 0 for a month outside 1 to 12. A leap year adds one to February's field.
+// The length of the month whose five_months is given, in year; 0 for a month outside 1 to 12. The
+// shift is five_months when that is at most 60, and 0 for any other: a month below 1 gives 0 or a
+// negative product, far above 60 as unsigned, and a month above 12 gives 65 or more. A leap year
+// adds one to February's field. The shift is chosen before the lengths: in the other order GCC 12
+// turns the choice into a branch (BinaryContents checks the optimised builds for branches).
+constexpr uint64_t month_length(uint64_t month5, int year) {
+    const uint64_t shift = month5 <= kLastMonthShift ? month5 : 0;
+    const uint64_t lengths = is_leap_year(year) ? kCommonLengths + (1ull << 10) : kCommonLengths;
+    return static_cast<uint64_t>(static_cast<int64_t>(lengths) >> shift) & 31u;
+}
+
+// Days of month in year; 0 for a month outside 1 to 12.
 constexpr int days_in_month(int month, int year) {
-    const uint64_t lengths = is_leap_year(year) ? kCommonLengths + (1ull << 5) : kCommonLengths;
-    return static_cast<int>((lengths >> month_field(month)) & 31u);
+    return static_cast<int>(month_length(five_months(month), year));
 }
 
 // -1, 0 or +1 as a is earlier than, the same day as, or later than b: by year, then month, then
@@ -105,26 +120,26 @@ constexpr void swap_dates(Date* a, Date* b) {
 // minus the month's length (0 for a bad month) is negative, as a 64-bit number, exactly when the
 // index is below the length.
 //
-// key orders valid dates as compare_dates does: year * 2^9 + 8 * field + day index, where 8 * field
-// is 40 * (month - 1) and the day index is day - 1. Month steps of 40 exceed any day index (0 to
-// 30), and the last month's highest, 440 + 30, stays below 2^9, so neither the day nor the month
-// reaches the next field. A valid year (1 and up) keeps the key at 2^9 or more; a year of 0 or
-// below puts it below 2^9. Any fields give a key within +-2^41, so keys, their sums and their
-// differences never overflow.
+// key orders valid dates as compare_dates does: year * 2^9 + 8 * five_months (40 * month) + day
+// index. Month steps of 40 exceed any day index (0 to 30), and December's highest, 480 + 30, stays
+// below 2^9, so neither the day nor the month reaches the next field. A valid year (1 and up) keeps
+// the key at 2^9 + 40 or more; a year of 0 or below puts it at 510 or less. Any fields give a key
+// within +-2^41, so keys, their sums and their differences never overflow. The key takes
+// five_months as it is, not the shift chosen from it: only valid dates' keys are compared, and so
+// the keys need not wait for that choice.
 struct Checked {
     uint64_t day_ok;
     int64_t key;
 };
 
-constexpr int64_t kFirstYearKey = 512; // the key of 1 January of year 1, the lowest valid date's
+constexpr int64_t kFirstYearKey = 552; // the key of 1 January of year 1, the lowest valid date's
 
 constexpr Checked check(Date d) {
-    const uint64_t field = month_field(d.month);
-    const uint64_t length = static_cast<uint64_t>(days_in_month(d.month, d.year));
+    const uint64_t month5 = five_months(d.month);
     const uint64_t day_index = static_cast<uint32_t>(d.day) - 1u;
     const int64_t key =
-        static_cast<int64_t>(d.year) * 512 + static_cast<int64_t>(8 * field + day_index);
-    return {day_index - length, key};
+        static_cast<int64_t>(d.year) * 512 + static_cast<int64_t>(8 * month5 + day_index);
+    return {day_index - month_length(month5, d.year), key};
 }
 
 // vintrel's order and exchange, decided on keys before comparing: the other end is end when

@@ -1,6 +1,7 @@
 # Checks what the built shared library holds, as the dynamic loader sees it.
 #   ELF: cmake -DNM=... -DREADELF=... -DLIBRARY=... -DBASELINE=... -P check_binary.cmake
 #   PE:  cmake -DOBJDUMP=... -DLIBRARY=... -DBASELINE=... -DPE=ON -P check_binary.cmake
+# With -DBRANCH_FREE=ON (optimised x86-64 and AArch64 builds) it also reads OBJDUMP's disassembly.
 # BASELINE is an empty shared library built with the same toolchain and flags: what it holds is
 # the toolchain's, not the library's.
 
@@ -118,8 +119,30 @@ foreach(section IN LISTS checked)
     endif()
 endforeach()
 
+# No conditional branch in either function: bulk checks get answers both ways, and one mispredicted
+# branch costs more than a whole call. Unconditional jumps (a tail call, say) are fine.
+if(BRANCH_FREE)
+    run(listing ${OBJDUMP} -d ${LIBRARY})
+    foreach(function IN ITEMS is_valid_date vintrel)
+        string(REGEX MATCH "<${function}>:\n([^\n]+\n)+" body "${listing}")
+        if(NOT body)
+            list(APPEND failures "no disassembly of ${function}")
+            continue()
+        endif()
+        string(REGEX MATCHALL "\t(j[a-z]+|b\\.[a-z]+|cbn?z|tbn?z)[ \t][^\n]*" branches "${body}")
+        list(FILTER branches EXCLUDE REGEX "^\tjmp")
+        foreach(branch IN LISTS branches)
+            string(STRIP "${branch}" branch)
+            list(APPEND failures "${function} branches: ${branch}")
+        endforeach()
+    endforeach()
+endif()
+
 if(failures)
     list(JOIN failures "\n  " report)
     message(FATAL_ERROR "${LIBRARY}:\n  ${report}")
 endif()
 message(STATUS "exports [${exported}], needs [${needed}], no data of its own")
+if(BRANCH_FREE)
+    message(STATUS "no conditional branch in is_valid_date or vintrel")
+endif()
