@@ -90,6 +90,20 @@ constexpr int days_in_month(int month, int year) {
     return static_cast<int>(month_length(five_months(month), year));
 }
 
+// The fields give the calendar's lengths, December's fifth bit included, in a common and a leap
+// year, and none to months 0, 13 and the ends of the int range; a test checks every int32 month.
+constexpr bool lengths_hold() {
+    const int common[14] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31, 0};
+    for (int m = 0; m < 14; ++m) {
+        if (days_in_month(m, 2023) != common[m] || days_in_month(m, 2024) != common[m] + (m == 2)) {
+            return false;
+        }
+    }
+    return days_in_month(-1, 2024) == 0 && days_in_month(INT32_MIN, 2024) == 0 &&
+           days_in_month(INT32_MAX, 2024) == 0;
+}
+static_assert(lengths_hold(), "days_in_month must give the calendar's month lengths");
+
 // -1, 0 or +1 as a is earlier than, the same day as, or later than b: by year, then month, then
 // day, for every pair of inputs. Fields are compared, never subtracted, so nothing overflows.
 constexpr int compare_dates(Date a, Date b) {
