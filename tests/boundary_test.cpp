@@ -181,15 +181,18 @@ TEST_F(Boundary, WholeResultRegisterIsZeroOrOne) {
                           {15, 3, 2024}, {1, 1, 2024},        {0, 0, 0},     {-1, -1, -1},
                           {1, 258, 1},   {INT32_MAX, 1, 1},   {1, 1, -1},    {31, 4, 2024}};
     unsigned answers[2] = {};
+    const auto check_valid = [&](Date a) {
+        const uint32_t wide = is_valid_u32_(a);
+        EXPECT_EQ(wide, is_valid_(a)) << a;
+        ++answers[wide & 1];
+    };
     const auto check = [&](Date a, Date b, Date c, uint8_t flag) {
         const uint32_t wide = vintrel_u32_(a, b, c, flag);
         EXPECT_EQ(wide, vintrel_(a, b, c, flag)) << a << " " << b << " " << c << " " << int{flag};
         ++answers[wide & 1];
     };
     for (const Date& a : dates) {
-        const uint32_t valid = is_valid_u32_(a);
-        EXPECT_EQ(valid, is_valid_(a)) << a;
-        ++answers[valid & 1];
+        check_valid(a);
         for (const Date& b : dates) {
             for (const Date& c : dates) {
                 check(a, b, c, 1);
@@ -207,9 +210,7 @@ TEST_F(Boundary, WholeResultRegisterIsZeroOrOne) {
         const auto date = [&] { return Date{next(0, 31), next(0, 13), next(2023, 2025)}; };
         const Date a = date(), b = date(), c = date();
         check(a, b, c, static_cast<uint8_t>(next(0, 1)));
-        const uint32_t valid = is_valid_u32_(a);
-        EXPECT_EQ(valid, is_valid_(a)) << a;
-        ++answers[valid & 1];
+        check_valid(a);
     }
     EXPECT_GT(answers[0], 1000u);
     EXPECT_GT(answers[1], 1000u);
