@@ -24,18 +24,24 @@ namespace {
 // Leap years of the proleptic Gregorian calendar, exact for every int (zero and negative too).
 //
 // 400 = 16 * 25, so the rule (divisible by 4 and not by 100, or divisible by 400) reads: a year
-// that 25 divides is leap when 16 divides it too, and any other year when 4 does. Both powers of
-// two are read off the low bits, which two's complement keeps exact for negative years.
+// that 25 divides is leap when 16 divides it too, and any other year when 4 divides it, which is
+// when 16 divides four times it. So one test, "16 divides the probe", serves both cases, with the
+// probe the year itself or four times it. In 32-bit unsigned arithmetic 4y mod 16 is 4 * (y mod 4),
+// and two's complement keeps the low bits of negative years, so the low bits decide exactly.
 //
 // Divisibility by 25 of a signed year y: let inv = 0xC28F5C29, the inverse of 25 mod 2^32, and
 // c = floor((2^31 - 1) / 25) = 85899345. The multiples of 25 among the int32 values are 25k for k
 // in [-c, c] (2^31 is no multiple of 25), and y * inv mod 2^32 is k for each. Multiplying by inv
 // permutes the 2^32 residues, so no other y lands on one of those 2c + 1 values: 25 divides y
 // exactly when y * inv + c, mod 2^32, is at most 2c.
-constexpr bool is_leap_year(int year) {
+constexpr uint32_t leap_probe(int year) {
     const uint32_t y = static_cast<uint32_t>(year);
     const bool by_25 = y * 0xC28F5C29u + 85899345u <= 2u * 85899345u;
-    return (y & (by_25 ? 15u : 3u)) == 0;
+    return by_25 ? y : 4u * y;
+}
+
+constexpr bool is_leap_year(int year) {
+    return (leap_probe(year) & 15u) == 0;
 }
 
 // The form above agrees with the rule as written, checked at compile time on spans of years at
@@ -62,32 +68,43 @@ static_assert(leap_rule_holds(INT32_MIN, 2000) && leap_rule_holds(-2000, 4001) &
 constexpr uint64_t kCommonLengths = 31ull << 5 | 28ull << 10 | 31ull << 15 | 30ull << 20 |
                                     31ull << 25 | 30ull << 30 | 31ull << 35 | 31ull << 40 |
                                     30ull << 45 | 31ull << 50 | 30ull << 55 | 31ull << 60;
-constexpr uint64_t kLastMonthShift = 60;
 
 // Signed conversion keeps the bits, and right shifts of negative values fill with the sign: C++20
 // requires both, and GCC, Clang and MSVC define them so for C++17 too.
 static_assert(static_cast<int64_t>(kCommonLengths) < 0 && (static_cast<int64_t>(-2) >> 1) == -1,
               "the month lengths need two's complement conversion and arithmetic right shifts");
 
-// 5 * month, widened to 64 bits first so that it cannot overflow.
+// 5 * month, with the month read as unsigned: 0 for month 0, 5 to 60 for months 1 to 12, and 65
+// or more for any other, a negative month included (it reads as 2^31 or more). Below 2^35.
 constexpr uint64_t five_months(int month) {
-    return static_cast<uint64_t>(5 * static_cast<int64_t>(month));
+    return 5 * static_cast<uint64_t>(static_cast<uint32_t>(month));
 }
 
-// The length of the month whose five_months is given, in year; 0 for a month outside 1 to 12. The
-// shift is five_months when that is at most 60, and 0 for any other: a month below 1 gives 0 or a
-// negative product, far above 60 as unsigned, and a month above 12 gives 65 or more. A leap year
-// adds one to February's field. The shift is chosen before the lengths: in the other order GCC 12
-// turns the choice into a branch (BinaryContents checks the optimised builds for branches).
+// A month is one of 1 to 12, or 0, exactly when five_months is below 64; the callers reject the
+// others with the top bit of five_months - 64, and month 0 shifts by 0, to length 0.
+constexpr bool month_in_word(uint64_t month5) {
+    return month5 < 64;
+}
+
+// The month lengths of year: a leap year adds one to February's field (bit 10). The probe's low
+// four bits are 0 in a leap year and 1 to 15 otherwise, so the probe's low bits minus one, as a
+// 64-bit number, have every bit set (bit 10 included) in a leap year and none above bit 3
+// otherwise. Written as a sum, the choice costs no second 64-bit constant.
+constexpr uint64_t lengths_in(int year) {
+    return kCommonLengths + ((static_cast<uint64_t>(leap_probe(year) & 15u) - 1) & (1ull << 10));
+}
+
+// The length of the month whose five_months is given, for a month in the word (see above): 0 for
+// month 0. Other months shift by the low six bits of five_months and read some field, which the
+// callers' month test discards.
 constexpr uint64_t month_length(uint64_t month5, int year) {
-    const uint64_t shift = month5 <= kLastMonthShift ? month5 : 0;
-    const uint64_t lengths = is_leap_year(year) ? kCommonLengths + (1ull << 10) : kCommonLengths;
-    return static_cast<uint64_t>(static_cast<int64_t>(lengths) >> shift) & 31u;
+    return static_cast<uint64_t>(static_cast<int64_t>(lengths_in(year)) >> (month5 & 63)) & 31u;
 }
 
 // Days of month in year; 0 for a month outside 1 to 12.
 constexpr int days_in_month(int month, int year) {
-    return static_cast<int>(month_length(five_months(month), year));
+    const uint64_t month5 = five_months(month);
+    return month_in_word(month5) ? static_cast<int>(month_length(month5, year)) : 0;
 }
 
 // The fields give the calendar's lengths, December's fifth bit included, in a common and a leap
@@ -126,24 +143,25 @@ constexpr void swap_dates(Date* a, Date* b) {
     *b = held;
 }
 
-// The exported functions work on each date as two 64-bit words.
+// The exported functions work on each date as three 64-bit words.
 //
-// day_ok has its top bit set exactly when day and month name a day of that month in that year
-// (the year's own range is left to the callers): the day counted from 0 in 32-bit unsigned
-// arithmetic lies in [0, 2^32), where a day of 0 or below wraps to 2^31 - 1 or more, and that index
-// minus the month's length (0 for a bad month) is negative, as a 64-bit number, exactly when the
-// index is below the length.
+// For a month in the word (0 to 12), day_ok has its top bit set exactly when day and month name a
+// day of that month in that year (the month's and the year's own ranges are left to the callers):
+// the day counted from 0 in 32-bit unsigned arithmetic lies in [0, 2^32), where a day of 0 or below
+// wraps to 2^31 - 1 or more, and that index minus the month's length (0 for month 0) is negative,
+// as a 64-bit number, exactly when the index is below the length. month5 is five_months, for the
+// callers' month test.
 //
 // key orders valid dates as compare_dates does: year * 2^9 + 8 * five_months (40 * month) + day
 // index. Month steps of 40 exceed any day index (0 to 30), and December's highest, 480 + 30, stays
 // below 2^9, so neither the day nor the month reaches the next field. A valid year (1 and up) keeps
 // the key at 2^9 + 40 or more; a year of 0 or below puts it at 510 or less. Any fields give a key
-// within +-2^41, so keys, their sums and their differences never overflow. The key takes
-// five_months as it is, not the shift chosen from it: only valid dates' keys are compared, and so
-// the keys need not wait for that choice.
+// within +-2^41, so keys, their sums and their differences never overflow. Only valid dates' keys
+// are compared, so the key need not wait for the month test.
 struct Checked {
     uint64_t day_ok;
     int64_t key;
+    uint64_t month5;
 };
 
 constexpr int64_t kFirstYearKey = 552; // the key of 1 January of year 1, the lowest valid date's
@@ -153,14 +171,15 @@ constexpr Checked check(Date d) {
     const uint64_t day_index = static_cast<uint32_t>(d.day) - 1u;
     const int64_t key =
         static_cast<int64_t>(d.year) * 512 + static_cast<int64_t>(8 * month5 + day_index);
-    return {day_index - month_length(month5, d.year), key};
+    return {day_index - month_length(month5, d.year), key, month5};
 }
 
 // vintrel's order and exchange, decided on keys before comparing: the other end is end when
-// exchange is allowed and start when not, low the smaller of start and that other, high the
-// remaining one of start and end. With exchange, low and high are the bounds in order; without
-// it, low is start and high is end, so a reversed range is empty. The other end is picked with a
-// mask, not a conditional, which compilers turn into a branch around the whole exchange.
+// exchange is allowed and start when not; when that other is below start, low is the other and
+// high is start, and otherwise low is start and high is end. With exchange, low and high are the
+// bounds in order; without it, low is start and high is end, so a reversed range is empty. The
+// other end is picked with a mask, not a conditional, which compilers turn into a branch around
+// the whole exchange.
 struct Bounds {
     int64_t low, high;
 };
@@ -170,8 +189,8 @@ constexpr Bounds order_bounds(int64_t start, int64_t end, bool allow_swap) {
     const int64_t other = static_cast<int64_t>(
         static_cast<uint64_t>(start) ^
         ((static_cast<uint64_t>(start) ^ static_cast<uint64_t>(end)) & pick_end));
-    const int64_t low = other < start ? other : start;
-    return {low, start + end - low};
+    const bool exchanged = other < start;
+    return {exchanged ? other : start, exchanged ? start : end};
 }
 
 // The keys and the exchange checked at compile time against the record-level definitions, on
@@ -225,14 +244,27 @@ constexpr bool top_bit(uint64_t word) {
 extern "C" {
 
 VINTREL_API bool VINTREL_CALL is_valid_date(Date date) VINTREL_NOEXCEPT {
-    // The year is at least 1 exactly when year - 1 is not negative.
-    return top_bit(check(date).day_ok &
+    // The month is in the word exactly when month5 - 64 is negative (month5 is below 2^35), and
+    // the year is at least 1 exactly when year - 1 is not negative.
+    const Checked c = check(date);
+    return top_bit(c.day_ok & (c.month5 - 64) &
                    ~static_cast<uint64_t>(static_cast<int64_t>(date.year) - 1));
 }
 
 VINTREL_API bool VINTREL_CALL vintrel(Date start, Date end, Date target,
                                       uint8_t allow_swap) VINTREL_NOEXCEPT {
-    const Checked s = check(start), e = check(end), t = check(target);
+    // Each date's day test, and one month test for all three: the months are in the word exactly
+    // when their five_months, ORed, are below 64.
+    const Checked s = check(start);
+    uint64_t ok = s.day_ok;
+    uint64_t months = s.month5;
+    const Checked e = check(end);
+    ok &= e.day_ok;
+    months |= e.month5;
+    const Checked t = check(target);
+    ok &= t.day_ok;
+    months |= t.month5;
+    ok &= months - 64;
     const Bounds b = order_bounds(s.key, e.key, allow_swap != 0);
 
     // The top bit of each term is set exactly when the target is before low, after high, or low's
@@ -240,7 +272,7 @@ VINTREL_API bool VINTREL_CALL vintrel(Date start, Date end, Date target,
     const uint64_t outside = static_cast<uint64_t>(t.key - b.low) |
                              static_cast<uint64_t>(b.high - t.key) |
                              static_cast<uint64_t>(b.low - kFirstYearKey);
-    return top_bit(s.day_ok & e.day_ok & t.day_ok & ~outside);
+    return top_bit(ok & ~outside);
 }
 
 } // extern "C"
