@@ -61,10 +61,10 @@ static_assert(leap_rule_holds(INT32_MIN, 2000) && leap_rule_holds(-2000, 4001) &
               "is_leap_year must follow the Gregorian rule for every int");
 
 // Month lengths as 5-bit fields of one 64-bit word, month m at bit 5m, read with an arithmetic
-// right shift. Bits 0 to 4 are zero, and every month number outside 1 to 12 shifts by 0, so it has
-// length 0. December's field starts at bit 60 and has only four bits in the word; its fifth is the
-// sign, which an arithmetic shift repeats, and that is a one, as bit 4 is in every length (all are
-// 28 to 31).
+// right shift. Bits 0 to 4 are zero, so month 0 has length 0; the callers reject every other month
+// number outside 1 to 12 (see month_in_word). December's field starts at bit 60 and has only four
+// bits in the word; its fifth is the sign, which an arithmetic shift repeats, and that is a one, as
+// bit 4 is in every length (all are 28 to 31).
 constexpr uint64_t kCommonLengths = 31ull << 5 | 28ull << 10 | 31ull << 15 | 30ull << 20 |
                                     31ull << 25 | 30ull << 30 | 31ull << 35 | 31ull << 40 |
                                     30ull << 45 | 31ull << 50 | 30ull << 55 | 31ull << 60;
@@ -81,9 +81,11 @@ constexpr uint64_t five_months(int month) {
 }
 
 // A month is one of 1 to 12, or 0, exactly when five_months is below 64; the callers reject the
-// others with the top bit of five_months - 64, and month 0 shifts by 0, to length 0.
+// others with the top bit of five_months - kMonth5Limit, and month 0 shifts by 0, to length 0.
+constexpr uint64_t kMonth5Limit = 64;
+
 constexpr bool month_in_word(uint64_t month5) {
-    return month5 < 64;
+    return month5 < kMonth5Limit;
 }
 
 // The month lengths of year: a leap year adds one to February's field (bit 10). The probe's low
@@ -244,10 +246,10 @@ constexpr bool top_bit(uint64_t word) {
 extern "C" {
 
 VINTREL_API bool VINTREL_CALL is_valid_date(Date date) VINTREL_NOEXCEPT {
-    // The month is in the word exactly when month5 - 64 is negative (month5 is below 2^35), and
-    // the year is at least 1 exactly when year - 1 is not negative.
+    // The month is in the word exactly when month5 - kMonth5Limit is negative (month5 is below
+    // 2^35), and the year is at least 1 exactly when year - 1 is not negative.
     const Checked c = check(date);
-    return top_bit(c.day_ok & (c.month5 - 64) &
+    return top_bit(c.day_ok & (c.month5 - kMonth5Limit) &
                    ~static_cast<uint64_t>(static_cast<int64_t>(date.year) - 1));
 }
 
@@ -264,7 +266,7 @@ VINTREL_API bool VINTREL_CALL vintrel(Date start, Date end, Date target,
     const Checked t = check(target);
     ok &= t.day_ok;
     months |= t.month5;
-    ok &= months - 64;
+    ok &= months - kMonth5Limit;
     const Bounds b = order_bounds(s.key, e.key, allow_swap != 0);
 
     // The top bit of each term is set exactly when the target is before low, after high, or low's
