@@ -20,6 +20,14 @@ namespace {
 using RangeFn = bool (*)(Date, Date, Date, uint8_t);
 using ValidFn = bool (*)(Date);
 
+// Keeps a loop's count of answers, so that no call can be dropped. DoNotOptimize takes its
+// argument's address, and a local whose address is taken stays in memory for the whole loop under
+// clang, which adds a load and a store to every call; the copy keeps the count itself in a
+// register, as g++ does anyway.
+void keep(unsigned count) {
+    benchmark::DoNotOptimize(count);
+}
+
 template <RangeFn fn>
 void range_calls(benchmark::State& state, const std::vector<bench::Question>* set) {
     for (auto _ : state) {
@@ -27,7 +35,7 @@ void range_calls(benchmark::State& state, const std::vector<bench::Question>* se
         for (const bench::Question& q : *set) {
             yes += fn(q.start, q.end, q.target, q.allow_swap);
         }
-        benchmark::DoNotOptimize(yes);
+        keep(yes);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(set->size()));
     state.counters["calls"] = static_cast<double>(set->size());
@@ -40,7 +48,7 @@ void validity_calls(benchmark::State& state, const std::vector<Date>* dates) {
         for (const Date& d : *dates) {
             yes += fn(d);
         }
-        benchmark::DoNotOptimize(yes);
+        keep(yes);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(dates->size()));
     state.counters["calls"] = static_cast<double>(dates->size());
