@@ -80,12 +80,22 @@ constexpr uint64_t five_months(int month) {
     return 5 * static_cast<uint64_t>(static_cast<uint32_t>(month));
 }
 
-// A month is one of 1 to 12, or 0, exactly when five_months is below 64; the callers reject the
-// others with the top bit of five_months - kMonth5Limit, and month 0 shifts by 0, to length 0.
-constexpr uint64_t kMonth5Limit = 64;
+// An answer held in a word's top bit, returned as exactly 0 or 1 in the whole result register, so
+// that even a caller that reads a 4-byte BOOL or int sees the right value.
+constexpr bool top_bit(uint64_t word) {
+    return static_cast<uint32_t>(word >> 63) != 0;
+}
+
+// A month is one of 1 to 12, or 0, exactly when five_months is below 64, and so exactly when
+// five_months - 64 is negative (five_months is below 2^35). ORed five_months of several dates pass
+// exactly when each does, so one test serves all of them. Month 0 passes and shifts by 0, to
+// length 0.
+constexpr uint64_t months_in_word(uint64_t month5s) {
+    return month5s - 64;
+}
 
 constexpr bool month_in_word(uint64_t month5) {
-    return month5 < kMonth5Limit;
+    return top_bit(months_in_word(month5));
 }
 
 // The month lengths of year: a leap year adds one to February's field (bit 10). The probe's low
@@ -235,28 +245,20 @@ constexpr bool keys_follow_the_records() {
 static_assert(keys_follow_the_records(),
               "keys and bounds must follow compare_dates and swap_dates");
 
-// An answer held in a word's top bit, returned as exactly 0 or 1 in the whole result register, so
-// that even a caller that reads a 4-byte BOOL or int sees the right value.
-constexpr bool top_bit(uint64_t word) {
-    return static_cast<uint32_t>(word >> 63) != 0;
-}
-
 } // namespace
 
 extern "C" {
 
 VINTREL_API bool VINTREL_CALL is_valid_date(Date date) VINTREL_NOEXCEPT {
-    // The month is in the word exactly when month5 - kMonth5Limit is negative (month5 is below
-    // 2^35), and the year is at least 1 exactly when year - 1 is not negative.
+    // The year is at least 1 exactly when year - 1 is not negative.
     const Checked c = check(date);
-    return top_bit(c.day_ok & (c.month5 - kMonth5Limit) &
+    return top_bit(c.day_ok & months_in_word(c.month5) &
                    ~static_cast<uint64_t>(static_cast<int64_t>(date.year) - 1));
 }
 
 VINTREL_API bool VINTREL_CALL vintrel(Date start, Date end, Date target,
                                       uint8_t allow_swap) VINTREL_NOEXCEPT {
-    // Each date's day test, and one month test for all three: the months are in the word exactly
-    // when their five_months, ORed, are below 64.
+    // Each date's day test, and one month test for all three.
     const Checked s = check(start);
     uint64_t ok = s.day_ok;
     uint64_t months = s.month5;
@@ -266,7 +268,7 @@ VINTREL_API bool VINTREL_CALL vintrel(Date start, Date end, Date target,
     const Checked t = check(target);
     ok &= t.day_ok;
     months |= t.month5;
-    ok &= months - kMonth5Limit;
+    ok &= months_in_word(months);
     const Bounds b = order_bounds(s.key, e.key, allow_swap != 0);
 
     // The top bit of each term is set exactly when the target is before low, after high, or low's
