@@ -21,27 +21,35 @@
 
 namespace {
 
-// Leap years of the proleptic Gregorian calendar, exact for every int (zero and negative too).
+// Leap years of the proleptic Gregorian calendar.
 //
 // 400 = 16 * 25, so the rule (divisible by 4 and not by 100, or divisible by 400) reads: a year
 // that 25 divides is leap when 16 divides it too, and any other year when 4 divides it, which is
 // when 16 divides four times it. So one test, "16 divides the probe", serves both cases, with the
-// probe the year itself or four times it. In 32-bit unsigned arithmetic 4y mod 16 is 4 * (y mod 4),
-// and two's complement keeps the low bits of negative years, so the low bits decide exactly.
+// probe the year itself or four times it. In 32-bit arithmetic 4y mod 16 is 4 * (y mod 4), so the
+// probe's low four bits are 0 exactly in a leap year.
 //
-// Divisibility by 25 of a signed year y: let inv = 0xC28F5C29, the inverse of 25 mod 2^32, and
-// c = floor((2^31 - 1) / 25) = 85899345. The multiples of 25 among the int32 values are 25k for k
-// in [-c, c] (2^31 is no multiple of 25), and y * inv mod 2^32 is k for each. Multiplying by inv
-// permutes the 2^32 residues, so no other y lands on one of those 2c + 1 values: 25 divides y
-// exactly when y * inv + c, mod 2^32, is at most 2c.
-constexpr uint32_t leap_probe(int year) {
-    const uint32_t y = static_cast<uint32_t>(year);
-    const bool by_25 = y * 0xC28F5C29u + 85899345u <= 2u * 85899345u;
+// Divisibility by 25 of y in [0, 2^32): inv = 0xC28F5C29 is the inverse of 25 mod 2^32, so the
+// multiples 25k of that range, k from 0 to c = floor((2^32 - 1) / 25) = 171798691, multiply to
+// y * inv = k mod 2^32. Multiplying by inv permutes the 2^32 residues, so no other y lands on one
+// of those c + 1 values: 25 divides y exactly when y * inv, mod 2^32, is at most c.
+constexpr uint32_t leap_probe(uint32_t y) {
+    const bool by_25 = y * 0xC28F5C29u <= 171798691u;
     return by_25 ? y : 4u * y;
 }
 
+// Any int year as a number in the probe's range with the same leap answer: a negative year moves
+// up by 2147484000, a whole number of 400-year cycles (5368710 of them), into [352, 2^31 + 352).
+// The exported functions skip the move and read the year unsigned, which is exact for the years
+// they accept, 1 and up: a date whose year is below 1 is rejected whatever its month lengths.
+constexpr uint32_t probe_year(int year) {
+    const uint32_t y = static_cast<uint32_t>(year);
+    return year < 0 ? y + 2147484000u : y;
+}
+
+// Exact for every int.
 constexpr bool is_leap_year(int year) {
-    return (leap_probe(year) & 15u) == 0;
+    return (leap_probe(probe_year(year)) & 15u) == 0;
 }
 
 // The form above agrees with the rule as written, checked at compile time on spans of years at
@@ -98,25 +106,26 @@ constexpr bool month_in_word(uint64_t month5) {
     return top_bit(months_in_word(month5));
 }
 
-// The month lengths of year: a leap year adds one to February's field (bit 10). The probe's low
-// four bits are 0 in a leap year and 1 to 15 otherwise, so the probe's low bits minus one, as a
-// 64-bit number, have every bit set (bit 10 included) in a leap year and none above bit 3
-// otherwise. Written as a sum, the choice costs no second 64-bit constant.
-constexpr uint64_t lengths_in(int year) {
-    return kCommonLengths + ((static_cast<uint64_t>(leap_probe(year) & 15u) - 1) & (1ull << 10));
+// The month lengths of a year with the given leap probe: a leap year adds one to February's field
+// (bit 10). The probe's low four bits are 0 in a leap year and 1 to 15 otherwise, so the probe's
+// low bits minus one, as a 64-bit number, have every bit set (bit 10 included) in a leap year and
+// none above bit 3 otherwise. Written as a sum, the choice costs no second 64-bit constant.
+constexpr uint64_t lengths_in(uint32_t probe) {
+    return kCommonLengths + ((static_cast<uint64_t>(probe & 15u) - 1) & (1ull << 10));
 }
 
 // The length of the month whose five_months is given, for a month in the word (see above): 0 for
 // month 0. Other months shift by the low six bits of five_months and read some field, which the
 // callers' month test discards.
-constexpr uint64_t month_length(uint64_t month5, int year) {
-    return static_cast<uint64_t>(static_cast<int64_t>(lengths_in(year)) >> (month5 & 63)) & 31u;
+constexpr uint64_t month_length(uint64_t month5, uint32_t probe) {
+    return static_cast<uint64_t>(static_cast<int64_t>(lengths_in(probe)) >> (month5 & 63)) & 31u;
 }
 
-// Days of month in year; 0 for a month outside 1 to 12.
+// Days of month in year, for every int year; 0 for a month outside 1 to 12.
 constexpr int days_in_month(int month, int year) {
     const uint64_t month5 = five_months(month);
-    return month_in_word(month5) ? static_cast<int>(month_length(month5, year)) : 0;
+    const uint32_t probe = leap_probe(probe_year(year));
+    return month_in_word(month5) ? static_cast<int>(month_length(month5, probe)) : 0;
 }
 
 // The fields give the calendar's lengths, December's fifth bit included, in a common and a leap
@@ -161,8 +170,9 @@ constexpr void swap_dates(Date* a, Date* b) {
 // day of that month in that year (the month's and the year's own ranges are left to the callers):
 // the day counted from 0 in 32-bit unsigned arithmetic lies in [0, 2^32), where a day of 0 or below
 // wraps to 2^31 - 1 or more, and that index minus the month's length (0 for month 0) is negative,
-// as a 64-bit number, exactly when the index is below the length. month5 is five_months, for the
-// callers' month test.
+// as a 64-bit number, exactly when the index is below the length. The leap probe is that of the
+// year read unsigned, exact for years 0 and up; for a year below 0 day_ok may be wrong, and the
+// callers' year test rejects the date. month5 is five_months, for the callers' month test.
 //
 // key orders valid dates as compare_dates does: year * 2^9 + 8 * five_months (40 * month) + day
 // index. Month steps of 40 exceed any day index (0 to 30), and December's highest, 480 + 30, stays
@@ -183,7 +193,8 @@ constexpr Checked check(Date d) {
     const uint64_t day_index = static_cast<uint32_t>(d.day) - 1u;
     const int64_t key =
         static_cast<int64_t>(d.year) * 512 + static_cast<int64_t>(8 * month5 + day_index);
-    return {day_index - month_length(month5, d.year), key, month5};
+    const uint32_t probe = leap_probe(static_cast<uint32_t>(d.year));
+    return {day_index - month_length(month5, probe), key, month5};
 }
 
 // vintrel's order and exchange, decided on keys before comparing: the other end is end when
@@ -272,7 +283,8 @@ VINTREL_API bool VINTREL_CALL vintrel(Date start, Date end, Date target,
     const Bounds b = order_bounds(s.key, e.key, allow_swap != 0);
 
     // The top bit of each term is set exactly when the target is before low, after high, or low's
-    // year is below 1. With the target inside, high's and the target's years are at least low's.
+    // year is below 1. With the target inside, high's and the target's years are at least low's,
+    // so a true answer has every year at 1 or more, and every leap probe exact.
     const uint64_t outside = static_cast<uint64_t>(t.key - b.low) |
                              static_cast<uint64_t>(b.high - t.key) |
                              static_cast<uint64_t>(b.low - kFirstYearKey);
