@@ -40,8 +40,7 @@ constexpr uint32_t leap_probe(uint32_t y) {
 
 // Any int year as a number in the probe's range with the same leap answer: a negative year moves
 // up by 2147484000, a whole number of 400-year cycles (5368710 of them), into [352, 2^31 + 352).
-// The exported functions skip the move and read the year unsigned, which is exact for the years
-// they accept, 1 and up: a date whose year is below 1 is rejected whatever its month lengths.
+// The exported functions skip the move (see check).
 constexpr uint32_t probe_year(int year) {
     const uint32_t y = static_cast<uint32_t>(year);
     return year < 0 ? y + 2147484000u : y;
@@ -70,7 +69,7 @@ static_assert(leap_rule_holds(INT32_MIN, 2000) && leap_rule_holds(-2000, 4001) &
 
 // Month lengths as 5-bit fields of one 64-bit word, month m at bit 5m, read with an arithmetic
 // right shift. Bits 0 to 4 are zero, so month 0 has length 0; the callers reject every other month
-// number outside 1 to 12 (see month_in_word). December's field starts at bit 60 and has only four
+// number outside 1 to 12 (see months_in_word). December's field starts at bit 60 and has only four
 // bits in the word; its fifth is the sign, which an arithmetic shift repeats, and that is a one, as
 // bit 4 is in every length (all are 28 to 31).
 constexpr uint64_t kCommonLengths = 31ull << 5 | 28ull << 10 | 31ull << 15 | 30ull << 20 |
