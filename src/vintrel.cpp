@@ -268,7 +268,9 @@ VINTREL_API bool VINTREL_CALL is_valid_date(Date date) VINTREL_NOEXCEPT {
 
 VINTREL_API bool VINTREL_CALL vintrel(Date start, Date end, Date target,
                                       uint8_t allow_swap) VINTREL_NOEXCEPT {
-    // Each date's day test, and one month test for all three.
+    // Each date's day test, and one month test for all three, gathered date by date: written as
+    // one expression after the three checks, g++ 12 keeps more values live and spends three
+    // more instructions a call.
     const Checked s = check(start);
     uint64_t ok = s.day_ok;
     uint64_t months = s.month5;
