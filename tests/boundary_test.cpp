@@ -140,22 +140,6 @@ TEST_F(Boundary, OnlyTheFlagByteIsRead) {
     }
 }
 
-TEST_F(Boundary, ResultsAreExactlyZeroOrOne) {
-    const Date dates[] = {{1, 1, 1},  {31, 12, INT32_MAX}, {29, 2, 2024}, {29, 2, 2023},
-                          {0, 0, 0},  {-1, -1, -1},        {1, 258, 1},   {INT32_MAX, 1, 1},
-                          {1, 1, -1}, {31, 4, 2024}};
-    for (const Date& a : dates) {
-        const uint8_t valid = is_valid_(a);
-        EXPECT_TRUE(valid == 0 || valid == 1) << int{valid};
-        for (const Date& b : dates) {
-            for (uint8_t flag : kFlagBytes) {
-                const uint8_t r = vintrel_(a, b, kBetween, flag);
-                EXPECT_TRUE(r == 0 || r == 1) << int{r};
-            }
-        }
-    }
-}
-
 // Where a record travels in two registers, the high half of the second one is the caller's: the
 // library must read the year from the low half alone.
 TEST_F(Boundary, OnlyEachRecordsTwelveBytesAreRead) {
@@ -175,7 +159,8 @@ TEST_F(Boundary, OnlyEachRecordsTwelveBytesAreRead) {
 }
 
 // A binding that declares the result as a 4-byte BOOL or int reads the whole result register: it
-// must hold exactly 0 or 1, the byte's answer, for true and false answers alike.
+// must hold exactly 0 or 1, the byte's answer, for true and false answers alike and for every
+// flag byte.
 TEST_F(Boundary, WholeResultRegisterIsZeroOrOne) {
     const Date dates[] = {{1, 1, 1},     {31, 12, INT32_MAX}, {29, 2, 2024}, {29, 2, 2023},
                           {15, 3, 2024}, {1, 1, 2024},        {0, 0, 0},     {-1, -1, -1},
@@ -183,11 +168,13 @@ TEST_F(Boundary, WholeResultRegisterIsZeroOrOne) {
     unsigned answers[2] = {};
     const auto check_valid = [&](Date a) {
         const uint32_t wide = is_valid_u32_(a);
+        EXPECT_LE(wide, 1u) << a;
         EXPECT_EQ(wide, is_valid_(a)) << a;
         ++answers[wide & 1];
     };
     const auto check = [&](Date a, Date b, Date c, uint8_t flag) {
         const uint32_t wide = vintrel_u32_(a, b, c, flag);
+        EXPECT_LE(wide, 1u) << a << " " << b << " " << c << " " << int{flag};
         EXPECT_EQ(wide, vintrel_(a, b, c, flag)) << a << " " << b << " " << c << " " << int{flag};
         ++answers[wide & 1];
     };
@@ -195,8 +182,9 @@ TEST_F(Boundary, WholeResultRegisterIsZeroOrOne) {
         check_valid(a);
         for (const Date& b : dates) {
             for (const Date& c : dates) {
-                check(a, b, c, 1);
-                check(a, b, c, 0);
+                for (uint8_t flag : kFlagBytes) {
+                    check(a, b, c, flag);
+                }
             }
         }
     }
@@ -216,8 +204,9 @@ TEST_F(Boundary, WholeResultRegisterIsZeroOrOne) {
     EXPECT_GT(answers[1], 1000u);
 }
 
-// Threads started and ended while the library is loaded: on Windows the loader calls its entry
-// hook for each, and every call must still answer.
+#if defined(_WIN32)
+// Threads started and ended while the DLL is loaded: the loader calls its entry hook for each,
+// and every call must still answer.
 TEST_F(Boundary, AnswersFromThreadsStartedWhileLoaded) {
     uint8_t answers[4] = {};
     std::vector<std::thread> threads;
@@ -232,7 +221,6 @@ TEST_F(Boundary, AnswersFromThreadsStartedWhileLoaded) {
     }
 }
 
-#if defined(_WIN32)
 // The DLL's version resource, as Windows shows it in the file's properties.
 TEST_F(Boundary, VersionResourceNamesTheVersion) {
     char path[] = VINTREL_LIBRARY_PATH;

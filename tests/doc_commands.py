@@ -1,0 +1,145 @@
+"""The documents' commands, run as written, so that they cannot go stale.
+
+  doc_commands.py user SOURCE_DIR           the README's build, install and build-against blocks
+  doc_commands.py requirements SOURCE_DIR   docs/development.md's table of each preset's packages
+                                            against tools/requirements.txt
+  doc_commands.py contributor SOURCE_DIR    docs/development.md's cross build and the callers'
+                                            ctest command of docs/callers.md (minutes)
+
+A block is found by the heading it stands under and its place there, never copied here. Each
+runs with bash -e in a fresh copy of the source tree, with HOME a scratch folder, so that nothing
+of this machine's or this build's is touched.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+mode, source = sys.argv[1], os.path.abspath(sys.argv[2])
+
+
+def read(path):
+    with open(os.path.join(source, path)) as f:
+        return f.read()
+
+
+def section(doc, heading):
+    """The text under a heading line, up to the next heading of the same or a higher level."""
+    level = heading.split(" ")[0]
+    m = re.search(rf"^{re.escape(heading)}\n(.*?)(?=^#{{1,{len(level)}}} |\Z)", doc,
+                  re.MULTILINE | re.DOTALL)
+    if not m:
+        sys.exit(f"no section '{heading}'")
+    return m.group(1)
+
+
+def blocks(text, language):
+    return re.findall(rf"^```{language}\n(.*?)^```", text, re.MULTILINE | re.DOTALL)
+
+
+def run(script, cwd, env):
+    print(f"$ (in {cwd})\n{script.rstrip()}", flush=True)
+    done = subprocess.run(["bash", "-e", "-c", script], cwd=cwd, env=env, text=True,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if done.returncode != 0:
+        print(done.stdout)
+        sys.exit(f"failed ({done.returncode})")
+    return done.stdout
+
+
+def fresh_tree(work):
+    """A copy of the source tree without its build folders, as a new clone would be."""
+    tree = os.path.join(work, "vintrel")
+    shutil.copytree(source, tree, symlinks=True,
+                    ignore=shutil.ignore_patterns(".git", "build", "node_modules"))
+    return tree
+
+
+def scratch_env(work):
+    env = dict(os.environ)
+    env["HOME"] = os.path.join(work, "home")
+    os.makedirs(env["HOME"])
+    for name in ("PKG_CONFIG_PATH", "LD_LIBRARY_PATH", "CMAKE_PREFIX_PATH", "MAKEFLAGS"):
+        env.pop(name, None)
+    return env
+
+
+def user():
+    readme = read("README.md")
+    expected = read("examples/expected_output.txt")
+    with tempfile.TemporaryDirectory(prefix="vintrel-docs-") as work:
+        env = scratch_env(work)
+        tree = fresh_tree(work)
+        # From source: the first block, into $HOME/.local. The second needs root: it is the
+        # same install into the default prefix, which the package tests cover.
+        from_source = blocks(section(readme, "### From source"), "sh")
+        run(from_source[0], tree, env)
+
+        against = section(readme, "### Building against it")
+        app = os.path.join(work, "app")
+        os.makedirs(app)
+        shutil.copy(os.path.join(source, "examples", "worked_example.c"),
+                    os.path.join(app, "app.c"))
+        # pkg-config: the block compiles and runs the program.
+        out = run(blocks(against, "sh")[0], app, env)
+        if out != expected:
+            sys.exit(f"pkg-config program printed:\n{out}")
+        # CMake: the block is the body of a consumer's CMakeLists.txt, configured as the text
+        # says for the home install.
+        consumer = os.path.join(work, "consumer")
+        os.makedirs(consumer)
+        shutil.copy(os.path.join(app, "app.c"), consumer)
+        with open(os.path.join(consumer, "CMakeLists.txt"), "w") as f:
+            f.write("cmake_minimum_required(VERSION 3.25)\nproject(app C)\n"
+                    "add_executable(app app.c)\n" + blocks(against, "cmake")[0])
+        if "-DCMAKE_PREFIX_PATH=$HOME/.local" not in against:
+            sys.exit("the CMake text no longer names the home install's prefix")
+        run("cmake -S . -B build -DCMAKE_PREFIX_PATH=$HOME/.local\ncmake --build build\n"
+            "./build/app > out.txt", consumer, env)
+        with open(os.path.join(consumer, "out.txt")) as f:
+            if f.read() != expected:
+                sys.exit("the CMake consumer printed something else")
+    print("the README's commands work as written")
+
+
+def requirements():
+    guide = read("docs/development.md")
+    # The table shows, for each preset, what the installer would install.
+    rows = dict(re.findall(r"^\| `([a-z0-9-]+)` \| ([^|]*) \|$",
+                           section(guide, "## Requirements"), re.MULTILINE))
+    presets = re.findall(r'"name": "([a-z0-9-]+)",\s*"steps"', read("CMakePresets.json"))
+    failures = 0
+    for preset in presets:
+        listed = subprocess.run([os.path.join(source, "tools", "install-requirements"), "--list",
+                                 preset], capture_output=True, text=True)
+        wanted = " ".join(listed.stdout.split())
+        if listed.returncode != 0 or rows.get(preset, "").strip() != wanted:
+            print(f"DIFFERS: {preset}: table has '{rows.get(preset)}', list gives '{wanted}'"
+                  f"{listed.stderr}")
+            failures += 1
+    for preset in set(rows) - set(presets):
+        print(f"DIFFERS: the table names {preset}, which is no workflow preset")
+        failures += 1
+    if failures:
+        sys.exit(1)
+    print(f"requirements table agrees with tools/requirements.txt for {len(presets)} presets")
+
+
+def contributor():
+    guide = read("docs/development.md")
+    # The callers' command, from the source folder, over the build that ran before.
+    callers = re.search(r"`(ctest --test-dir build/default -L callers)`", read("docs/callers.md"))
+    if not callers:
+        sys.exit("docs/callers.md no longer gives the callers' ctest command")
+    print(run(callers.group(1), source, dict(os.environ))[-400:])
+    # Another target: the cross build's block, in a fresh tree.
+    with tempfile.TemporaryDirectory(prefix="vintrel-docs-") as work:
+        env = scratch_env(work)
+        out = run(blocks(section(guide, "## Targets"), "sh")[0], fresh_tree(work), env)
+        print(out[-400:])
+    print("the guide's commands work as written")
+
+
+{"user": user, "requirements": requirements, "contributor": contributor}[mode]()
