@@ -1,0 +1,38 @@
+# The proof that both functions give the calendar's answers for every input, read from the built
+# library's x86-64 machine code: native optimised builds (g++ or clang), uninstrumented. Debug
+# code calls its helpers, which the straight-line translator refuses. The lemma program checks,
+# for every 32-bit number, the facts the solver is given about divisibility. The unit tests prove
+# the default and clang builds; the package tests (see tests/packages) the released one.
+find_package(Threads REQUIRED)
+if(NOT CMAKE_CROSSCOMPILING AND NOT VINTREL_INSTRUMENTED AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
+   AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+    if(NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+        message(STATUS "Skipping Proof.EveryInput: it reads optimised code, and this build is "
+            "'${CMAKE_BUILD_TYPE}'")
+    else()
+        # Debian's z3 and capstone modules are for Debian's own interpreter.
+        find_package(Python3 COMPONENTS Interpreter QUIET)
+        set(proof_python "")
+        foreach(python IN ITEMS ${Python3_EXECUTABLE} /usr/bin/python3)
+            if(NOT proof_python AND EXISTS ${python})
+                execute_process(COMMAND ${python} -c "import z3, capstone" RESULT_VARIABLE rc
+                    OUTPUT_QUIET ERROR_QUIET)
+                if(rc EQUAL 0)
+                    set(proof_python ${python})
+                endif()
+            endif()
+        endforeach()
+        if(proof_python)
+            add_executable(vintrel_lemmas ${PROJECT_SOURCE_DIR}/tests/proof/lemmas.c)
+            target_link_libraries(vintrel_lemmas PRIVATE Threads::Threads vintrel_build_flags)
+            target_compile_features(vintrel_lemmas PRIVATE c_std_99)
+            add_test(NAME Proof.EveryInput COMMAND ${proof_python}
+                ${PROJECT_SOURCE_DIR}/tests/proof/prove.py $<TARGET_FILE:vintrel>
+                $<TARGET_FILE:vintrel_lemmas>)
+            set_tests_properties(Proof.EveryInput PROPERTIES TIMEOUT 600)
+        else()
+            vintrel_skip("Proof.EveryInput (a solver's proof over every input)"
+                "python3-z3 python3-capstone")
+        endif()
+    endif()
+endif()
