@@ -1,100 +1,64 @@
-# Release packages, made by CPack from the install rules: on Linux a relocatable tar.gz and Debian's
-# split of a library into libvintrel1 (runtime) and libvintrel-dev (development); on Windows a
-# zip. The archives carry LICENSE and README.md at the top; each Debian package carries the
-# licence as its copyright file. cmake/CPackOptions.cmake picks each generator's components.
+# Release files. CPack makes the archives from the install rules: on Linux a relocatable tar.gz,
+# on Windows a zip, each with LICENSE and README.md at its top. Debian's packages come from
+# debian/ through dpkg-buildpackage (VINTREL_DEBIAN_PACKAGES, below), as Debian builds a library.
 set(CPACK_PACKAGE_NAME vintrel)
 set(CPACK_PACKAGE_VENDOR "the vintrel authors")
-set(CPACK_PACKAGE_CONTACT "the vintrel authors <maintainers@users.noreply.c-seed-96d03da4.example>")
-set(deb_runtime libvintrel${PROJECT_VERSION_MAJOR})
-set(deb_development libvintrel-dev)
-
-install(FILES LICENSE README.md DESTINATION . COMPONENT archive_documents EXCLUDE_FROM_ALL)
-if(NOT WIN32)
-    # Debian's copyright file: the licence in the machine-readable format.
-    file(STRINGS LICENSE license_lines)
-    list(FILTER license_lines EXCLUDE REGEX "^(MIT License|Copyright .*)$")
-    list(POP_FRONT license_lines) # the blank line after the copyright
-    set(copyright "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
-        "Upstream-Name: vintrel\n\nFiles: *\nCopyright: 2026 the vintrel authors\nLicense: MIT\n")
-    foreach(line IN LISTS license_lines)
-        if(line STREQUAL "")
-            list(APPEND copyright " .\n")
-        else()
-            list(APPEND copyright " ${line}\n")
-        endif()
-    endforeach()
-    list(JOIN copyright "" copyright)
-    file(WRITE ${PROJECT_BINARY_DIR}/debian/copyright "${copyright}")
-    # A native package's changelog, compressed as Debian's tools expect (-9, no timestamp).
-    file(WRITE ${PROJECT_BINARY_DIR}/debian/changelog "vintrel (${PROJECT_VERSION}) unstable; \
-urgency=medium
-
-  * First release.
-
- -- ${CPACK_PACKAGE_CONTACT}  Tue, 22 Dec 2026 12:00:00 +0000
-")
-    find_program(GZIP_PROGRAM gzip REQUIRED)
-    execute_process(COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_BINARY_DIR}/debian/changelog
-        OUTPUT_FILE ${PROJECT_BINARY_DIR}/debian/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
-    foreach(component IN ITEMS runtime development)
-        install(FILES ${PROJECT_BINARY_DIR}/debian/copyright
-            ${PROJECT_BINARY_DIR}/debian/changelog.gz
-            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${deb_${component}}
-            COMPONENT deb_${component}_documents EXCLUDE_FROM_ALL)
-    endforeach()
-    # ldconfig runs from dpkg's trigger (CPack's own scripts call it as well). The symbols file
-    # tells dpkg-shlibdeps of dependent packages since when each exported function exists.
-    file(WRITE ${PROJECT_BINARY_DIR}/debian/triggers "activate-noawait ldconfig\n")
-    file(WRITE ${PROJECT_BINARY_DIR}/debian/symbols "libvintrel.so.${PROJECT_VERSION_MAJOR} \
-${deb_runtime} #MINVER#\n* Build-Depends-Package: ${deb_development}\n \
-is_valid_date@Base 1.0.0\n vintrel@Base 1.0.0\n")
-endif()
-
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackOptions.cmake)
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_SYSTEM_NAME win64)
 else()
-    set(CPACK_GENERATOR TGZ DEB)
+    set(CPACK_GENERATOR TGZ)
     set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 endif()
 set(package_file_name ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
 set(CPACK_PACKAGE_FILE_NAME ${package_file_name})
 
-# One Debian package per group: the runtime group and the development group, each with its
-# copyright file.
-set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
-set(CPACK_COMPONENT_RUNTIME_GROUP runtime)
-set(CPACK_COMPONENT_DEB_RUNTIME_DOCUMENTS_GROUP runtime)
-set(CPACK_COMPONENT_DEVELOPMENT_GROUP development)
-set(CPACK_COMPONENT_DEB_DEVELOPMENT_DOCUMENTS_GROUP development)
+install(FILES LICENSE README.md DESTINATION . COMPONENT archive_documents EXCLUDE_FROM_ALL)
+set(CPACK_COMPONENTS_ALL runtime development archive_documents)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${deb_runtime})
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON) # Depends from dpkg-shlibdeps
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ${deb_development})
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${deb_runtime} (= ${PROJECT_VERSION})")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/triggers
-    ${PROJECT_BINARY_DIR}/debian/symbols)
-set(about "vintrel answers whether a date is a real date of the proleptic
-Gregorian calendar, and whether it lies within an inclusive range of two
-dates, for every 32-bit year. It is called through a plain C ABI from any
-language.
-")
-set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "${about}
-This package holds the shared library.")
-set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "${about}
-This package holds the header, the CMake package and the pkg-config file.")
+# An archive is unpacked anywhere: its pkg-config file names its folders relative to itself, and
+# its folders have the same modes whatever the umask (cmake/archive-staging.cmake).
+file(RELATIVE_PATH CPACK_VINTREL_PC_TO_ROOT /p/${CMAKE_INSTALL_LIBDIR}/pkgconfig /p)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/archive-staging.cmake)
 
+# Rebuilds are bit-identical: archive entries carry SOURCE_DATE_EPOCH, which a builder may set
+# and which is otherwise the time of the last commit. cmake/CPackOptions.cmake sets it for CPack.
+set(CPACK_VINTREL_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+if(CPACK_VINTREL_SOURCE_DATE_EPOCH STREQUAL "")
+    find_package(Git QUIET)
+    if(Git_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+        execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE CPACK_VINTREL_SOURCE_DATE_EPOCH
+            OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    endif()
+endif()
+if(CPACK_VINTREL_SOURCE_DATE_EPOCH STREQUAL "")
+    message(STATUS "No SOURCE_DATE_EPOCH and no commit time: archives carry the build's times")
+endif()
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackOptions.cmake)
 include(CPack)
+
+# Debian's packages, built the Debian way from a copy of the sources in the build tree:
+# libvintrel1, libvintrel-dev and the debug symbols, with the .changes file beside them.
+option(VINTREL_DEBIAN_PACKAGES "Build the Debian packages from debian/ with dpkg-buildpackage" OFF)
+if(VINTREL_DEBIAN_PACKAGES)
+    find_program(DPKG_BUILDPACKAGE_PROGRAM dpkg-buildpackage)
+    if(NOT DPKG_BUILDPACKAGE_PROGRAM)
+        message(FATAL_ERROR "VINTREL_DEBIAN_PACKAGES needs dpkg-buildpackage: "
+            "apt-get install dpkg-dev debhelper")
+    endif()
+    set(debian_dir ${PROJECT_BINARY_DIR}/debian-packages)
+    add_custom_target(debian_packages ALL
+        COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWORK=${debian_dir}
+            -DVERSION=${PROJECT_VERSION} -DDPKG_BUILDPACKAGE=${DPKG_BUILDPACKAGE_PROGRAM}
+            -P ${PROJECT_SOURCE_DIR}/cmake/debian-packages.cmake
+        COMMENT "dpkg-buildpackage: the Debian packages" VERBATIM)
+endif()

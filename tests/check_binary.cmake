@@ -91,6 +91,21 @@ foreach(name IN LISTS needed)
     endif()
 endforeach()
 
+# PE: the hardening Windows applies to a DLL that asks for it: ASLR with 64-bit entropy, and no
+# execution of data pages. (Control Flow Guard needs a compiler and linker that mark it, which
+# MinGW-w64's GCC 12 and binutils 2.40 do not.) No link time stamped in: rebuilds are identical.
+if(PE)
+    run(headers ${OBJDUMP} -p ${LIBRARY})
+    foreach(flag IN ITEMS HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT)
+        if(NOT headers MATCHES "DllCharacteristics[^\n]*\n([ \t]+[A-Z_]+\n)*[ \t]+${flag}\n")
+            list(APPEND failures "DllCharacteristics without ${flag}")
+        endif()
+    endforeach()
+    if(NOT headers MATCHES "Time/Date stamp[ \t]+0+\n")
+        list(APPEND failures "a link time stamped in the DLL's header")
+    endif()
+endif()
+
 # ELF: the SONAME that links carry, libvintrel.so.<major>.
 if(NOT PE)
     run(dynamic ${READELF} -d -W ${LIBRARY})
@@ -124,7 +139,8 @@ endforeach()
 if(BRANCH_FREE)
     run(listing ${OBJDUMP} -d ${LIBRARY})
     foreach(function IN ITEMS is_valid_date vintrel)
-        string(REGEX MATCH "<${function}>:\n([^\n]+\n)+" body "${listing}")
+        # A stripped library's functions are labelled by their dynamic symbols, name@@version.
+        string(REGEX MATCH "<${function}(@@[A-Za-z0-9_.]+)?>:\n([^\n]+\n)+" body "${listing}")
         if(NOT body)
             list(APPEND failures "no disassembly of ${function}")
             continue()

@@ -7,6 +7,8 @@
 # and always -DSOURCE_DIR=... -DC_COMPILER=... -DCXX_COMPILER=... -DPKG_CONFIG=...
 #   -P consumers.cmake
 
+cmake_minimum_required(VERSION 3.25)
+
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
     if(NOT rc EQUAL 0)
@@ -74,6 +76,18 @@ endif()
 
 # C through pkg-config, compiling the project's own example program.
 set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
+if(FROM STREQUAL "deb")
+    # Installed into /usr, the file names the system's own folders, which pkg-config leaves out
+    # as it does for every system library...
+    run(${PKG_CONFIG} --cflags --libs vintrel)
+    if(NOT output STREQUAL "-lvintrel \n")
+        message(FATAL_ERROR "pkg-config for the Debian packages gives: '${output}'")
+    endif()
+    # ...and here, unpacked elsewhere, they are found below the unpacked root.
+    set(ENV{PKG_CONFIG_SYSROOT_DIR} "${unpacked}")
+    set(ENV{PKG_CONFIG_ALLOW_SYSTEM_CFLAGS} 1)
+    set(ENV{PKG_CONFIG_ALLOW_SYSTEM_LIBS} 1)
+endif()
 run(${PKG_CONFIG} --cflags --libs vintrel)
 separate_arguments(flags UNIX_COMMAND "${output}")
 run(${C_COMPILER} -std=c99 "${SOURCE_DIR}/examples/worked_example.c" ${flags}

@@ -1,8 +1,10 @@
-# Checks that a release package holds exactly the files it should: nothing from the tests or the
+# Checks that a release file holds exactly the files it should: nothing from the tests or the
 # benchmark, the runtime package without the header or the unversioned link, a DLL without debug
-# sections, Debian's fields as dpkg reads them.
-#   cmake -DPACKAGE=FILE -DKIND=tar|runtime-deb|development-deb|zip -DLIBDIR=lib/...
-#         [-DOBJDUMP=...] -P contents.cmake
+# sections, Debian's fields as dpkg reads them; and that the README's table of release files
+# names every file it holds.
+#   cmake -DPACKAGE=FILE -DKIND=tar|zip|runtime-deb|development-deb|debug-deb -DLIBDIR=lib/...
+#         -DREADME=README.md [-DOBJDUMP=...] -P contents.cmake
+cmake_minimum_required(VERSION 3.25)
 
 function(run out)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE err)
@@ -13,36 +15,46 @@ function(run out)
 endfunction()
 
 set(cmake_files cmake/vintrel/vintrelConfig.cmake cmake/vintrel/vintrelConfigVersion.cmake
-    cmake/vintrel/vintrelTargets.cmake cmake/vintrel/vintrelTargets-release.cmake)
-list(TRANSFORM cmake_files PREPEND ${LIBDIR}/)
-set(docs ${DOCDIR}/copyright ${DOCDIR}/changelog.gz)
+    cmake/vintrel/vintrelTargets.cmake)
+set(man_pages share/man/man3/is_valid_date.3 share/man/man3/vintrel.3)
 
 # Every file (not folder) the package holds, relative to its root, and what it must hold.
 if(KIND MATCHES "deb$")
     run(listing dpkg-deb -c ${PACKAGE})
     string(REGEX MATCHALL "\\./[^\n]*[^/\n]\n" rows "${listing}")
     list(TRANSFORM rows REPLACE "^\\./([^ ]+).*\n$" "\\1")
+    list(FILTER rows EXCLUDE REGEX "^usr/lib/debug/\\.build-id/.*\\.debug$") # named by its hash
     if(KIND STREQUAL "runtime-deb")
-        set(expected usr/${LIBDIR}/libvintrel.so.1 usr/${LIBDIR}/libvintrel.so.1.0.0)
+        set(expected usr/${LIBDIR}/libvintrel.so.1 usr/${LIBDIR}/libvintrel.so.1.0.0
+            usr/share/doc/libvintrel1/copyright usr/share/doc/libvintrel1/changelog.gz)
+    elseif(KIND STREQUAL "development-deb")
+        set(expected include/vintrel.h ${LIBDIR}/libvintrel.so ${LIBDIR}/pkgconfig/vintrel.pc
+            ${cmake_files} ${LIBDIR}/cmake/vintrel/vintrelTargets-none.cmake
+            share/doc/libvintrel-dev/copyright share/doc/libvintrel-dev/changelog.gz)
+        list(TRANSFORM man_pages APPEND .gz)
+        list(APPEND expected ${man_pages})
+        list(TRANSFORM expected PREPEND usr/)
+        list(TRANSFORM expected REPLACE "^usr/cmake/" "usr/${LIBDIR}/cmake/")
     else()
-        set(expected usr/include/vintrel.h usr/${LIBDIR}/libvintrel.so
-            usr/${LIBDIR}/pkgconfig/vintrel.pc)
-        list(APPEND expected ${cmake_files})
-        list(TRANSFORM expected REPLACE "^${LIBDIR}/" "usr/${LIBDIR}/")
+        set(expected usr/share/doc/libvintrel1-dbgsym)
+        run(debug_files dpkg-deb -c ${PACKAGE})
+        if(NOT debug_files MATCHES "usr/lib/debug/\\.build-id/[0-9a-f][0-9a-f]/[0-9a-f]+\\.debug")
+            message(FATAL_ERROR "${PACKAGE} holds no debug file:\n${debug_files}")
+        endif()
     endif()
-    list(APPEND expected ${docs})
 else()
     run(listing ${CMAKE_COMMAND} -E tar tf ${PACKAGE})
     string(REGEX MATCHALL "[^\n]*[^/\n]\n" rows "${listing}")
     list(TRANSFORM rows REPLACE "^[^/]+/(.*)\n$" "\\1") # below the archive's top folder
+    list(TRANSFORM cmake_files PREPEND ${LIBDIR}/)
     set(expected LICENSE README.md include/vintrel.h ${LIBDIR}/pkgconfig/vintrel.pc
-        ${cmake_files})
+        ${cmake_files} ${LIBDIR}/cmake/vintrel/vintrelTargets-release.cmake)
     if(KIND STREQUAL "zip")
         list(APPEND expected bin/vintrel.dll ${LIBDIR}/vintrel.lib ${LIBDIR}/libvintrel.dll.a
             ${LIBDIR}/vintrel.def)
     else()
         list(APPEND expected ${LIBDIR}/libvintrel.so ${LIBDIR}/libvintrel.so.1
-            ${LIBDIR}/libvintrel.so.1.0.0)
+            ${LIBDIR}/libvintrel.so.1.0.0 ${man_pages})
     endif()
 endif()
 list(SORT rows)
@@ -53,21 +65,49 @@ if(NOT rows STREQUAL expected)
     message(FATAL_ERROR "${PACKAGE} holds\n  ${have}\nexpected\n  ${want}")
 endif()
 
-# Debian's fields: the split's sections and dependencies, and the runtime's shlibs.
-if(KIND STREQUAL "runtime-deb")
-    run(section dpkg-deb -f ${PACKAGE} Section)
-    run(depends dpkg-deb -f ${PACKAGE} Depends)
-    run(control dpkg-deb -I ${PACKAGE})
-    if(NOT section STREQUAL "libs\n" OR NOT depends MATCHES "^libc6 \\(>= [0-9.]+\\)\n$"
-            OR NOT control MATCHES " lines +shlibs" OR NOT control MATCHES " lines +triggers")
-        message(FATAL_ERROR "runtime package fields: Section ${section}Depends ${depends}\n"
-            "${control}")
+# The README's row for this file names each file it holds that a user handles (the CMake
+# package's files, the documentation folder's and the debug file go by their folder's name).
+get_filename_component(package_name ${PACKAGE} NAME)
+file(STRINGS ${README} row REGEX "^\\| `${package_name}` \\|")
+if(NOT row)
+    message(FATAL_ERROR "README.md's table of release files has no row for ${package_name}")
+endif()
+foreach(file IN LISTS rows)
+    if(file MATCHES "(^|/)cmake/vintrel/|^usr/share/doc/|^(LICENSE|README.md)$")
+        continue()
     endif()
-elseif(KIND STREQUAL "development-deb")
-    run(section dpkg-deb -f ${PACKAGE} Section)
-    run(depends dpkg-deb -f ${PACKAGE} Depends)
-    if(NOT section STREQUAL "libdevel\n" OR NOT depends MATCHES "^libvintrel1 \\(= 1\\.0\\.0\\)\n$")
-        message(FATAL_ERROR "development package fields: Section ${section}Depends ${depends}")
+    get_filename_component(name ${file} NAME)
+    string(REGEX REPLACE "\\.gz$" "" name "${name}")
+    if(file MATCHES "/man3/")
+        string(REGEX REPLACE "\\.3$" "(3)" name "${name}")
+    endif()
+    string(FIND "${row}" "${name}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "README.md's row for ${package_name} does not name ${name}:\n${row}")
+    endif()
+endforeach()
+
+# Debian's fields: sections, multi-arch, dependencies, and the runtime's shlibs, symbols and
+# the ldconfig trigger.
+if(KIND MATCHES "deb$")
+    run(fields dpkg-deb -f ${PACKAGE} Section Depends Multi-Arch)
+    run(control dpkg-deb -I ${PACKAGE})
+    set(wanted_section "libs")
+    set(wanted_depends "libc6 \\(>= [0-9.]+\\)")
+    if(KIND STREQUAL "development-deb")
+        set(wanted_section "libdevel")
+        set(wanted_depends "libvintrel1 \\(= 1\\.0\\.0\\)")
+    elseif(KIND STREQUAL "debug-deb")
+        set(wanted_section "debug")
+        set(wanted_depends "libvintrel1 \\(= 1\\.0\\.0\\)")
+    endif()
+    if(NOT fields MATCHES "Section: ${wanted_section}\nDepends: ${wanted_depends}\nMulti-Arch: same\n")
+        message(FATAL_ERROR "${package_name} fields:\n${fields}")
+    endif()
+    if(KIND STREQUAL "runtime-deb" AND (NOT control MATCHES " lines +shlibs"
+            OR NOT control MATCHES " lines +symbols" OR NOT control MATCHES " lines +triggers"
+            OR control MATCHES "postinst|postrm"))
+        message(FATAL_ERROR "runtime package control files:\n${control}")
     endif()
 endif()
 

@@ -2,8 +2,11 @@
 # library's x86-64 machine code: native optimised builds (g++ or clang), uninstrumented. Debug
 # code calls its helpers, which the straight-line translator refuses. The lemma program checks,
 # for every 32-bit number, the facts the solver is given about divisibility. The unit tests prove
-# the default and clang builds; the package tests (see tests/packages) the released one.
+# the default and clang builds; the package tests the library that the Debian packages ship.
 find_package(Threads REQUIRED)
+if(NOT vintrel_checked_library)
+    set(vintrel_checked_library $<TARGET_FILE:vintrel>)
+endif()
 if(NOT CMAKE_CROSSCOMPILING AND NOT VINTREL_INSTRUMENTED AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
    AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
     if(NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
@@ -27,7 +30,7 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT VINTREL_INSTRUMENTED AND CMAKE_SYSTEM_NAME S
             target_link_libraries(vintrel_lemmas PRIVATE Threads::Threads vintrel_build_flags)
             target_compile_features(vintrel_lemmas PRIVATE c_std_99)
             add_test(NAME Proof.EveryInput COMMAND ${proof_python}
-                ${PROJECT_SOURCE_DIR}/tests/proof/prove.py $<TARGET_FILE:vintrel>
+                ${PROJECT_SOURCE_DIR}/tests/proof/prove.py ${vintrel_checked_library}
                 $<TARGET_FILE:vintrel_lemmas>)
             set_tests_properties(Proof.EveryInput PROPERTIES TIMEOUT 600)
         else()

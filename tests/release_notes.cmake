@@ -1,0 +1,65 @@
+# The release's version, date and licence agree wherever they are written: NEWS.md's newest
+# entry (where the notes live), the header's version, debian/changelog's newest entry, the manual
+# pages' title lines, and debian/copyright's licence text against LICENSE.
+#   cmake -DSOURCE_DIR=... -P release_notes.cmake
+cmake_minimum_required(VERSION 3.25)
+
+function(fail)
+    string(JOIN "" text ${ARGN})
+    message(FATAL_ERROR "${text}")
+endfunction()
+
+file(READ ${SOURCE_DIR}/NEWS.md news)
+if(NOT news MATCHES "\n## ([0-9]+\\.[0-9]+\\.[0-9]+) \\(([0-9]+)-([0-9]+)-([0-9]+)\\)\n")
+    fail("NEWS.md has no entry headed '## X.Y.Z (YYYY-MM-DD)'")
+endif()
+set(version ${CMAKE_MATCH_1})
+set(year ${CMAKE_MATCH_2})
+set(month ${CMAKE_MATCH_3})
+set(day ${CMAKE_MATCH_4})
+
+file(READ ${SOURCE_DIR}/include/vintrel.h header)
+foreach(part IN ITEMS MAJOR MINOR PATCH)
+    string(REGEX MATCH "#define VINTREL_VERSION_${part} ([0-9]+)" _ "${header}")
+    list(APPEND header_version ${CMAKE_MATCH_1})
+endforeach()
+list(JOIN header_version . header_version)
+if(NOT header_version STREQUAL version)
+    fail("the header's version is ${header_version}, NEWS.md's newest ${version}")
+endif()
+
+# debian/changelog: "vintrel (VERSION) ...", then " -- NAME <MAIL>  Day, DD Mon YYYY ...".
+file(STRINGS ${SOURCE_DIR}/debian/changelog changelog)
+list(GET changelog 0 first)
+if(NOT first MATCHES "^vintrel \\(${version}\\) ")
+    fail("debian/changelog's newest entry is '${first}', not version ${version}")
+endif()
+list(FILTER changelog INCLUDE REGEX "^ -- ")
+list(GET changelog 0 signed)
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+math(EXPR month_index "${month} - 1")
+list(GET months ${month_index} month_name)
+math(EXPR day_number "${day}")
+if(NOT signed MATCHES "  [A-Z][a-z][a-z], 0?${day_number} ${month_name} ${year} ")
+    fail("debian/changelog's newest entry is dated '${signed}', NEWS.md's ${year}-${month}-${day}")
+endif()
+
+file(GLOB pages ${SOURCE_DIR}/docs/man/*.3)
+foreach(page IN LISTS pages)
+    file(STRINGS ${page} title REGEX "^\\.TH ")
+    if(NOT title MATCHES " ${year}-${month}-${day} \"vintrel ${version}\" ")
+        fail("${page}'s title line '${title}' does not name ${year}-${month}-${day} and ${version}")
+    endif()
+endforeach()
+
+# debian/copyright holds LICENSE's permission text, one space in, blank lines as " .".
+file(STRINGS ${SOURCE_DIR}/LICENSE licence)
+list(FILTER licence EXCLUDE REGEX "^(MIT License|Copyright .*|)$")
+file(STRINGS ${SOURCE_DIR}/debian/copyright copyright)
+list(FILTER copyright INCLUDE REGEX "^ ")
+list(FILTER copyright EXCLUDE REGEX "^ \\.$")
+list(TRANSFORM copyright REPLACE "^ " "")
+if(NOT licence STREQUAL copyright)
+    fail("debian/copyright's licence text differs from LICENSE")
+endif()
+message(STATUS "version ${version} of ${year}-${month}-${day} agrees everywhere")
