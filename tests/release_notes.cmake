@@ -1,6 +1,7 @@
 # The release's version, date and licence agree wherever they are written: NEWS.md's newest
-# entry (where the notes live), the header's version, debian/changelog's newest entry, the manual
-# pages' title lines, and debian/copyright's licence text against LICENSE.
+# entry (where the notes live), the header's version, the Rust crates' manifests,
+# debian/changelog's newest entry, the manual pages' title lines, and debian/copyright's licence
+# text against LICENSE.
 #   cmake -DSOURCE_DIR=... -P release_notes.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -26,6 +27,18 @@ endforeach()
 list(JOIN header_version . header_version)
 if(NOT header_version STREQUAL version)
     fail("the header's version is ${header_version}, NEWS.md's newest ${version}")
+endif()
+
+# The Rust crates carry their version in their manifests, as cargo requires; the wheel and the
+# npm package take theirs from the header when they are built.
+foreach(crate IN ITEMS vintrel-sys vintrel)
+    file(READ ${SOURCE_DIR}/rust/${crate}/Cargo.toml manifest)
+    if(NOT manifest MATCHES "\nversion = \"${version}\"\n")
+        fail("rust/${crate}/Cargo.toml is not at version ${version}")
+    endif()
+endforeach()
+if(NOT manifest MATCHES "vintrel-sys = { version = \"=${version}\"")
+    fail("rust/vintrel/Cargo.toml does not ask for vintrel-sys ${version}")
 endif()
 
 # debian/changelog: "vintrel (VERSION) ...", then " -- NAME <MAIL>  Day, DD Mon YYYY ...".

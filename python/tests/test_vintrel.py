@@ -1,0 +1,109 @@
+"""The installed vintrel package, as a user calls it. Python's own datetime is the oracle for
+years 1 to 9999; the library's own range beyond that is checked in the library's suite."""
+import datetime
+import itertools
+import os
+import pathlib
+
+import pytest
+
+import vintrel
+from vintrel import Date
+
+
+def test_worked_example():
+    late, early, between = (15, 3, 2024), (1, 1, 2024), (29, 2, 2024)
+    assert vintrel.is_valid_date(between)
+    assert vintrel.in_range(late, early, between, allow_swap=True)
+    assert not vintrel.in_range(late, early, between)
+    assert vintrel.in_range(early, late, between)
+
+
+@pytest.mark.parametrize("day, month, year, valid", [
+    (29, 2, 2024, True), (29, 2, 2023, False), (29, 2, 1900, False), (29, 2, 2000, True),
+    (31, 4, 2024, False), (30, 4, 2024, True), (31, 12, 2147483647, True), (1, 1, 1, True),
+    (1, 1, 0, False), (1, 1, -1, False), (0, 1, 2024, False), (1, 0, 2024, False),
+    (1, 13, 2024, False), (32, 1, 2024, False), (-2**31, -2**31, -2**31, False),
+])
+def test_calendar_edges(day, month, year, valid):
+    assert vintrel.is_valid_date((day, month, year)) is valid
+    assert vintrel.is_valid_date(Date(day, month, year)) is valid
+
+
+def test_every_day_of_four_centuries_agrees_with_datetime():
+    for year in (1, 4, 100, 1600, 1900, 2000, 2023, 2024, 2100, 9999):
+        for month in range(0, 14):
+            for day in range(0, 33):
+                try:
+                    datetime.date(year, month, day)
+                    exists = True
+                except ValueError:
+                    exists = False
+                assert vintrel.is_valid_date((day, month, year)) is exists, (day, month, year)
+
+
+def test_ranges_agree_with_datetime_ordering():
+    days = [datetime.date(2024, 1, 1) + datetime.timedelta(days=n) for n in range(0, 70, 7)]
+    for start, end, target in itertools.product(days, repeat=3):
+        for allow_swap in (False, True):
+            low, high = (end, start) if allow_swap and start > end else (start, end)
+            assert vintrel.in_range(start, end, target, allow_swap=allow_swap) is (
+                low <= target <= high)
+
+
+def test_dates_from_datetime_and_date_type_alike():
+    assert vintrel.in_range(datetime.date(2024, 1, 1), Date(15, 3, 2024), (29, 2, 2024))
+    assert vintrel.is_valid_date(datetime.date.max) and vintrel.is_valid_date(datetime.date.min)
+
+
+@pytest.mark.parametrize("date", [
+    (29, 2, 2**32 + 2024),   # ctypes alone would read year 2024
+    (2**32 + 1, 1, 2024),    # ... day 1
+    (1, 2**32 + 1, 2024),    # ... month 1
+    (1, 1, 2**31), (1, 1, -2**31 - 1), (1, 1, 10**30),
+])
+def test_integers_beyond_32_bits_are_dates_that_do_not_exist(date):
+    assert vintrel.is_valid_date(date) is False
+    assert vintrel.in_range(date, date, date, allow_swap=True) is False
+    assert vintrel.in_range((1, 1, 2024), (31, 12, 2024), date) is False
+
+
+@pytest.mark.parametrize("flag, exchanged", [
+    (256, True), (2**64, True), (0.5, True), ("yes", True), ([0], True),
+    (0, False), (None, False), ("", False), ([], False),
+])
+def test_allow_swap_is_any_truth_value(flag, exchanged):
+    assert vintrel.in_range((15, 3, 2024), (1, 1, 2024), (29, 2, 2024), allow_swap=flag) is exchanged
+
+
+def test_integer_like_fields_are_taken():
+    class Year:
+        def __index__(self):
+            return 2024
+    assert vintrel.is_valid_date((29, 2, Year()))
+    assert vintrel.is_valid_date((True, True, 1))  # bool is an int: 1 January of year 1
+
+
+@pytest.mark.parametrize("call, names", [
+    (lambda: vintrel.is_valid_date("2024-02-29"), "date must be"),
+    (lambda: vintrel.is_valid_date((29, 2)), "date must be"),
+    (lambda: vintrel.is_valid_date([29, 2, 2024]), "date must be"),
+    (lambda: vintrel.is_valid_date((29.0, 2, 2024)), "date: day must be an integer"),
+    (lambda: vintrel.is_valid_date((29, "2", 2024)), "date: month must be an integer"),
+    (lambda: vintrel.in_range((1, 1, 2024), None, (1, 1, 2024)), "end must be"),
+    (lambda: vintrel.in_range((1, 1, 2024), (1, 1, 2024), (1, 1, 2024.5)),
+     "target: year must be an integer"),
+])
+def test_wrong_types_raise_type_error_naming_the_argument(call, names):
+    with pytest.raises(TypeError, match=names):
+        call()
+
+
+def test_allow_swap_is_keyword_only():
+    with pytest.raises(TypeError):
+        vintrel.in_range((1, 1, 2024), (1, 1, 2024), (1, 1, 2024), True)
+
+
+def test_version_is_the_librarys_and_hints_are_shipped():
+    assert vintrel.__version__ == os.environ["VINTREL_EXPECTED_VERSION"]
+    assert (pathlib.Path(vintrel.__file__).parent / "py.typed").exists()

@@ -1,0 +1,1 @@
+//! A user's crate that calls vintrel; its tests are in tests/.
