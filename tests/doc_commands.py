@@ -61,8 +61,11 @@ def scratch_env(work):
     env = dict(os.environ)
     env["HOME"] = os.path.join(work, "home")
     os.makedirs(env["HOME"])
-    for name in ("PKG_CONFIG_PATH", "LD_LIBRARY_PATH", "CMAKE_PREFIX_PATH", "MAKEFLAGS"):
-        env.pop(name, None)
+    # A reader's shell has none of this run's settings: not the exhaustive run's strengths either.
+    for name in list(env):
+        if name.startswith("VINTREL_") or name in ("PKG_CONFIG_PATH", "LD_LIBRARY_PATH",
+                                                   "CMAKE_PREFIX_PATH", "MAKEFLAGS"):
+            del env[name]
     return env
 
 

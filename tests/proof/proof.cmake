@@ -13,18 +13,7 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT VINTREL_INSTRUMENTED AND CMAKE_SYSTEM_NAME S
         message(STATUS "Skipping Proof.EveryInput: it reads optimised code, and this build is "
             "'${CMAKE_BUILD_TYPE}'")
     else()
-        # Debian's z3 and capstone modules are for Debian's own interpreter.
-        find_package(Python3 COMPONENTS Interpreter QUIET)
-        set(proof_python "")
-        foreach(python IN ITEMS ${Python3_EXECUTABLE} /usr/bin/python3)
-            if(NOT proof_python AND EXISTS ${python})
-                execute_process(COMMAND ${python} -c "import z3, capstone" RESULT_VARIABLE rc
-                    OUTPUT_QUIET ERROR_QUIET)
-                if(rc EQUAL 0)
-                    set(proof_python ${python})
-                endif()
-            endif()
-        endforeach()
+        vintrel_find_python(proof_python "z3, capstone")
         if(proof_python)
             add_executable(vintrel_lemmas ${PROJECT_SOURCE_DIR}/tests/proof/lemmas.c)
             target_link_libraries(vintrel_lemmas PRIVATE Threads::Threads vintrel_build_flags)
