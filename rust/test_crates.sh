@@ -3,7 +3,8 @@
 # user gets them: a scratch crate that depends on the packaged vintrel by path runs its tests,
 # and the packaged vintrel runs its documentation's examples. vintrel-sys is found where cargo
 # would find it on a registry: here a local directory source holding the packaged crate.
-#   test_crates.sh SOURCE_DIR LIBRARY_DIR WORK_DIR
+# The README's Rust block runs as one more of the scratch crate's tests.
+#   test_crates.sh SOURCE_DIR LIBRARY_DIR WORK_DIR PROJECT_SOURCE_DIR
 set -eu
 source=$1 libdir=$2 work=$3
 rm -rf "$work"
@@ -28,5 +29,11 @@ packaged=$(ls -d "$work/crates/"vintrel-[0-9]*)
 
 sed "s|VINTREL_CRATE|$packaged|" "$work/src/consumer/Cargo.toml" > "$work/src/consumer/Cargo.toml.new"
 mv "$work/src/consumer/Cargo.toml.new" "$work/src/consumer/Cargo.toml"
+{
+    echo '#[test]'
+    echo 'fn readme_block() {'
+    python3 "$4/tests/doc_commands.py" snippet "$4" rust
+    echo '}'
+} > "$work/src/consumer/tests/readme.rs"
 (cd "$work/src/consumer" && cargo test --offline --quiet --config "$registry")
 (cd "$packaged" && cargo test --offline --quiet --doc --config "$registry")

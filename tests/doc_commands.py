@@ -5,6 +5,8 @@
                                             against tools/requirements.txt
   doc_commands.py contributor SOURCE_DIR    docs/development.md's cross build and the callers'
                                             ctest command of docs/callers.md (minutes)
+  doc_commands.py snippet SOURCE_DIR LANG   prints the README's LANG block under "Calling from
+                                            other languages", which the package tests run
 
 A block is found by the heading it stands under and its place there, never copied here. Each
 runs with bash -e in a fresh copy of the source tree, with HOME a scratch folder, so that nothing
@@ -145,4 +147,12 @@ def contributor():
     print("the guide's commands work as written")
 
 
-{"user": user, "requirements": requirements, "contributor": contributor}[mode]()
+def snippet():
+    found = blocks(section(read("README.md"), "## Calling from other languages"), sys.argv[3])
+    if not found:
+        sys.exit(f"no {sys.argv[3]} block under the README's 'Calling from other languages'")
+    print(found[0], end="")
+
+
+{"user": user, "requirements": requirements, "contributor": contributor,
+ "snippet": snippet}[mode]()
