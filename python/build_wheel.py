@@ -1,9 +1,9 @@
 """Builds the vintrel wheel from a built library: the package of this folder with the library
 inside, named and tagged as PEP 427 and the manylinux policy describe. Needs nothing but Python.
 
-  build_wheel.py LIBRARY HEADER READELF OUT_DIR
+  build_wheel.py LIBRARY VERSION READELF OUT_DIR
 
-The version is the header's. The platform tag is manylinux_2_5 (alias manylinux1), the oldest
+VERSION is the build's, which CMake reads from the header. The platform tag is manylinux_2_5 (alias manylinux1), the oldest
 there is: the library asks for nothing newer than glibc 2.2.5, which this checks in its version
 needs, and for no other library but libc. Entries carry SOURCE_DATE_EPOCH's time when it is set,
 else a fixed one, so that the wheel is the same bytes on every rebuild.
@@ -17,13 +17,8 @@ import sys
 import time
 import zipfile
 
-library, header, readelf, out_dir = sys.argv[1:5]
+library, version, readelf, out_dir = sys.argv[1:5]
 here = os.path.dirname(os.path.abspath(__file__))
-
-with open(header) as f:
-    text = f.read()
-version = ".".join(re.search(rf"#define VINTREL_VERSION_{part} (\d+)", text).group(1)
-                   for part in ("MAJOR", "MINOR", "PATCH"))
 
 # What the library asks of the system: libc alone, and glibc's symbol versions up to 2.5.
 dynamic = subprocess.run([readelf, "-d", "-W", library], capture_output=True, text=True,

@@ -2,7 +2,7 @@
 # fails on any change to Date, to a function's signature or to the exported set. The ABI is read
 # from debug information, so a library without any (or whose DEBUG_DIR has none) fails here
 # rather than passing on symbol names alone.
-#   cmake -DABIDW=... -DABIDIFF=... -DBASELINE=... -DLIBRARY=... [-DDEBUG_DIR=...] -P abi_check.cmake
+#   cmake -DABIDW=... -DABIDIFF=... -DBASELINE=... -DLIBRARY=... -DDEBUG_DIR=[...] -P abi_check.cmake
 cmake_minimum_required(VERSION 3.25)
 set(debug_dir_1 "")
 set(debug_dir_2 "")

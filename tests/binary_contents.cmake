@@ -5,10 +5,7 @@
 # and the package tests (where it is the released build that is checked) both include this.
 # Optimised x86-64 and AArch64 code is also checked for conditional branches; 32-bit x86 has no
 # 64-bit registers, and GCC selects 64-bit values there with branches.
-# vintrel_checked_library names the file to check, when it is not this build's.
-if(NOT vintrel_checked_library)
-    set(vintrel_checked_library $<TARGET_FILE:vintrel>)
-endif()
+# vintrel_checked_library names the file to check: this build's, or the one a package ships.
 if(NOT VINTREL_INSTRUMENTED AND NOT TARGET vintrel_empty)
     if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|aarch64|arm64|ARM64)$")
         set(branch_free "$<CONFIG:Release,RelWithDebInfo>")

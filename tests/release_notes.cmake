@@ -2,7 +2,8 @@
 # entry (where the notes live), the header's version, the Rust crates' manifests,
 # debian/changelog's newest entry, the manual pages' title lines, and debian/copyright's licence
 # text against LICENSE.
-#   cmake -DSOURCE_DIR=... -P release_notes.cmake
+#   cmake -DSOURCE_DIR=... -DHEADER_VERSION=X.Y.Z -P release_notes.cmake
+# HEADER_VERSION is the version the build read from the header.
 cmake_minimum_required(VERSION 3.25)
 
 function(fail)
@@ -19,14 +20,8 @@ set(year ${CMAKE_MATCH_2})
 set(month ${CMAKE_MATCH_3})
 set(day ${CMAKE_MATCH_4})
 
-file(READ ${SOURCE_DIR}/include/vintrel.h header)
-foreach(part IN ITEMS MAJOR MINOR PATCH)
-    string(REGEX MATCH "#define VINTREL_VERSION_${part} ([0-9]+)" _ "${header}")
-    list(APPEND header_version ${CMAKE_MATCH_1})
-endforeach()
-list(JOIN header_version . header_version)
-if(NOT header_version STREQUAL version)
-    fail("the header's version is ${header_version}, NEWS.md's newest ${version}")
+if(NOT HEADER_VERSION STREQUAL version)
+    fail("the header's version is ${HEADER_VERSION}, NEWS.md's newest ${version}")
 endif()
 
 # The Rust crates carry their version in their manifests, as cargo requires; the wheel and the

@@ -3,10 +3,8 @@
 # code calls its helpers, which the straight-line translator refuses. The lemma program checks,
 # for every 32-bit number, the facts the solver is given about divisibility. The unit tests prove
 # the default and clang builds; the package tests the library that the Debian packages ship.
+# vintrel_checked_library names the library to prove.
 find_package(Threads REQUIRED)
-if(NOT vintrel_checked_library)
-    set(vintrel_checked_library $<TARGET_FILE:vintrel>)
-endif()
 if(NOT CMAKE_CROSSCOMPILING AND NOT VINTREL_INSTRUMENTED AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
    AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
     if(NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")

@@ -231,9 +231,7 @@ class Machine:
             self.write(ops[0], insn, z3.Extract(width(0) - 1, 0, self.address(ops[1], insn)))
         elif m in ("add", "sub", "cmp"):
             a = self.read(ops[0], insn, width(0))
-            b = self.read(ops[1], insn, width(0))
-            if b.size() < a.size():  # a sign-extended immediate
-                b = z3.SignExt(a.size() - b.size(), b)
+            b = self.read(ops[1], insn, width(0))  # an immediate comes sign-extended
             result = a + b if m == "add" else a - b
             (self.add_flags if m == "add" else self.sub_flags)(a, b, result)
             if m != "cmp":
@@ -257,18 +255,14 @@ class Machine:
             if len(ops) == 1:
                 count = z3.BitVecVal(1, a.size())
             else:
-                count = self.read(ops[1], insn, 8)
-                count = z3.ZeroExt(a.size() - 8, count) if count.size() == 8 else count
+                count = z3.ZeroExt(a.size() - 8, self.read(ops[1], insn, 8))  # cl or an imm8
             count = count & (63 if a.size() == 64 else 31)
             result = a << count if m == "shl" else z3.LShR(a, count) if m == "shr" else a >> count
             self.write(ops[0], insn, result)
             self.forget_flags()
         elif m == "imul" and len(ops) in (2, 3):
             a = self.read(ops[1 if len(ops) == 3 else 0], insn, width(0))
-            b = self.read(ops[2 if len(ops) == 3 else 1], insn, width(0))
-            if b.size() < a.size():
-                b = z3.SignExt(a.size() - b.size(), b)
-            b = z3.simplify(b)
+            b = z3.simplify(self.read(ops[2 if len(ops) == 3 else 1], insn, width(0)))
             if a.size() == 32 and z3.is_bv_value(b) and b.as_long() == INVERSE_25:
                 self.multiplied.append(z3.simplify(a))
                 result = times_inverse_25(a)
@@ -307,9 +301,10 @@ def translate(path, name):
     disassembler = capstone.Cs(capstone.CS_ARCH_X86, capstone.CS_MODE_64)
     disassembler.detail = True
     machine = Machine(name)
-    decoded = 0
+    decoded = count = 0
     for insn in disassembler.disasm(code, address):
         decoded += insn.size
+        count += 1
         if machine.returned:
             raise Unsupported(f"code after ret at {insn.address:#x}")
         try:
@@ -320,4 +315,4 @@ def translate(path, name):
         raise Unsupported(f"{name}: capstone decoded {decoded} of its {len(code)} bytes")
     if not machine.returned:
         raise Unsupported(f"{name} does not end in ret")
-    return machine, len(list(disassembler.disasm(code, address)))
+    return machine, count
