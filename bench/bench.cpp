@@ -1,6 +1,7 @@
-// vintrel against the call floor, the plain code and std::chrono, every contender called through
-// an exported symbol of a shared library, over the same inputs in the same run. Prints Google
-// Benchmark's table, then ns per call and the ratios from the medians of the repetitions.
+// vintrel against the call floor, its own scalar form, the plain code and std::chrono, every
+// contender called through an exported symbol of a shared library, over the same inputs in the
+// same run. Prints Google Benchmark's table, then ns per call and the ratios from the medians of
+// the repetitions.
 #include "cases.hpp"
 #include "contenders.h"
 
@@ -91,13 +92,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::vector<Row> rows;
         for (const char* set : {"a_valid", "b_mixed", "c_consecutive"}) {
             const std::string s = set;
-            for (const char* who : {"vintrel", "plain", "chrono", "floor"}) {
-                rows.push_back({s + "/" + who, s + "/floor", s + "/chrono", s + "/plain"});
+            for (const char* who : {"vintrel", "scalar", "plain", "chrono", "floor"}) {
+                rows.push_back(
+                    {s + "/" + who, {s + "/floor", s + "/scalar", s + "/chrono", s + "/plain"}});
             }
         }
-        for (const char* who : {"is_valid_date", "plain_is_valid_date", "floor_is_valid_date"}) {
-            rows.push_back({std::string("b_mixed/") + who, "b_mixed/floor_is_valid_date", "",
-                            "b_mixed/plain_is_valid_date"});
+        for (const char* who : {"is_valid_date", "scalar_is_valid_date", "plain_is_valid_date",
+                                "floor_is_valid_date"}) {
+            rows.push_back({std::string("b_mixed/") + who,
+                            {"b_mixed/floor_is_valid_date", "b_mixed/scalar_is_valid_date", "",
+                             "b_mixed/plain_is_valid_date"}});
         }
         std::size_t width = std::strlen("contender");
         for (const Row& r : rows) {
@@ -106,15 +110,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
             }
         }
         const int w = static_cast<int>(width);
-        std::printf("\n%-*s %10s %10s %10s %10s\n", w, "contender", "ns/call", "x floor",
-                    "x chrono", "x plain");
+        std::printf("\n%-*s %10s %10s %10s %10s %10s\n", w, "contender", "ns/call", "x floor",
+                    "x scalar", "x chrono", "x plain");
         for (const Row& r : rows) {
             const auto it = ns_per_call_.find(r.name);
             if (it == ns_per_call_.end()) {
                 continue;
             }
             std::printf("%-*s %10.3f", w, r.name.c_str(), it->second);
-            for (const std::string& base : {r.floor, r.chrono, r.plain}) {
+            for (const std::string& base : r.bases) {
                 const auto b = ns_per_call_.find(base);
                 if (b != ns_per_call_.end() && base != r.name) {
                     std::printf(" %9.2fx", it->second / b->second);
@@ -128,7 +132,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   private:
     struct Row {
-        std::string name, floor, chrono, plain;
+        std::string name;
+        std::string bases[4]; // floor, scalar, chrono, plain
     };
     std::size_t runs_;
     std::size_t done_ = 0;
@@ -141,12 +146,14 @@ bool contenders_agree(const std::vector<bench::Question>& set, const std::vector
     for (const bench::Question& q : set) {
         const bool expected = vintrel(q.start, q.end, q.target, q.allow_swap);
         if (plain_vintrel(q.start, q.end, q.target, q.allow_swap) != expected ||
+            scalar_vintrel(q.start, q.end, q.target, q.allow_swap) != expected ||
             chrono_vintrel(q.start, q.end, q.target, q.allow_swap) != expected) {
             return false;
         }
     }
     for (const Date& d : dates) {
-        if (plain_is_valid_date(d) != is_valid_date(d)) {
+        if (plain_is_valid_date(d) != is_valid_date(d) ||
+            scalar_is_valid_date(d) != is_valid_date(d)) {
             return false;
         }
     }
@@ -182,16 +189,19 @@ int main(int argc, char** argv) {
         const std::string n = name;
         benchmark::RegisterBenchmark((n + "/floor").c_str(), range_calls<floor_vintrel>, set);
         benchmark::RegisterBenchmark((n + "/vintrel").c_str(), range_calls<vintrel>, set);
+        benchmark::RegisterBenchmark((n + "/scalar").c_str(), range_calls<scalar_vintrel>, set);
         benchmark::RegisterBenchmark((n + "/plain").c_str(), range_calls<plain_vintrel>, set);
         benchmark::RegisterBenchmark((n + "/chrono").c_str(), range_calls<chrono_vintrel>, set);
-        benchmarks += 4;
+        benchmarks += 5;
     }
     benchmark::RegisterBenchmark("b_mixed/floor_is_valid_date", validity_calls<floor_is_valid_date>,
                                  &b_dates);
     benchmark::RegisterBenchmark("b_mixed/is_valid_date", validity_calls<is_valid_date>, &b_dates);
+    benchmark::RegisterBenchmark("b_mixed/scalar_is_valid_date",
+                                 validity_calls<scalar_is_valid_date>, &b_dates);
     benchmark::RegisterBenchmark("b_mixed/plain_is_valid_date", validity_calls<plain_is_valid_date>,
                                  &b_dates);
-    benchmarks += 3;
+    benchmarks += 4;
 
     // By default: repetitions in random interleaved order, so that a slow patch of a shared
     // machine falls on every contender alike, and ratios from their medians.

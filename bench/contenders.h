@@ -23,6 +23,10 @@ CONTENDER_API bool floor_is_valid_date(Date date);
 /* What a C++ user would write with std::chrono::year_month_day. */
 CONTENDER_API bool chrono_vintrel(Date start, Date end, Date target, uint8_t allow_swap);
 
+/* The library's scalar form, built from its own source with the lane forms left out. */
+CONTENDER_API bool scalar_vintrel(Date start, Date end, Date target, uint8_t allow_swap);
+CONTENDER_API bool scalar_is_valid_date(Date date);
+
 /* The obvious code: the calendar's rules as written, early returns. */
 CONTENDER_API bool plain_vintrel(Date start, Date end, Date target, uint8_t allow_swap);
 CONTENDER_API bool plain_is_valid_date(Date date);

@@ -1,8 +1,8 @@
 // Runs one contender once over one input set, for valgrind's callgrind to count the instructions
 // executed inside the contender (see instructions.sh). Unlike time, the count is the same on a busy
 // machine as on an idle one.
-//   vintrel_instructions vintrel|plain|chrono|floor|is_valid_date|plain_is_valid_date|
-//                        floor_is_valid_date a|b|c
+//   vintrel_instructions vintrel|scalar|plain|chrono|floor|is_valid_date|scalar_is_valid_date|
+//                        plain_is_valid_date|floor_is_valid_date a|b|c
 #include "cases.hpp"
 #include "contenders.h"
 
@@ -14,11 +14,13 @@ int main(int argc, char** argv) {
     using RangeFn = bool (*)(Date, Date, Date, uint8_t);
     using ValidFn = bool (*)(Date);
     const std::pair<const char*, RangeFn> ranges[] = {{"vintrel", vintrel},
+                                                      {"scalar", scalar_vintrel},
                                                       {"plain", plain_vintrel},
                                                       {"chrono", chrono_vintrel},
                                                       {"floor", floor_vintrel}};
     const std::pair<const char*, ValidFn> validity[] = {
         {"is_valid_date", is_valid_date},
+        {"scalar_is_valid_date", scalar_is_valid_date},
         {"plain_is_valid_date", plain_is_valid_date},
         {"floor_is_valid_date", floor_is_valid_date}};
     if (argc != 3) {

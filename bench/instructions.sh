@@ -17,10 +17,12 @@ count() { # contender set symbol
 printf "%-22s %-14s %8s\n" contender set "instr/call"
 for set in a b c; do
     count vintrel "$set" vintrel
+    count scalar "$set" scalar_vintrel
     count plain "$set" plain_vintrel
     count chrono "$set" chrono_vintrel
     count floor "$set" floor_vintrel
 done
 count is_valid_date "b (dates)" is_valid_date
+count scalar_is_valid_date "b (dates)" scalar_is_valid_date
 count plain_is_valid_date "b (dates)" plain_is_valid_date
 count floor_is_valid_date "b (dates)" floor_is_valid_date

@@ -14,6 +14,26 @@
 
 #include <stdint.h>
 
+// Which form of vintrel this build compiles is chosen here, at compile time, from the instruction
+// set the compiler targets; the library never looks at the CPU it runs on. The scalar form below is
+// the reference: it serves every target, and a lane form exists where the three dates side by side
+// in one vector register take fewer instructions.
+//   SSE4  x86-64 built for x86-64-v2 or later (-march=x86-64-v2, -march=native on such a CPU;
+//         MSVC /arch:AVX): SSSE3's byte shuffle, SSE4.1's multiply and SSE4.2's 64-bit compare.
+//   NEON  AArch64, whose baseline Advanced SIMD has everything the lane form needs.
+//   scalar  everything else: the x86-64 baseline, i686, other CPUs. SSE2 has neither the byte
+//         shuffle nor the multiply nor the 64-bit compare, and a lane form built from what it has
+//         was slower than the scalar form.
+// Defining VINTREL_SCALAR keeps the scalar form anywhere, for the benchmark's side-by-side runs.
+#if !defined(VINTREL_SCALAR) && (defined(__x86_64__) || defined(_M_X64)) &&                        \
+    (defined(__SSE4_2__) || defined(__AVX__))
+#    define VINTREL_LANES_SSE4 1
+#    include <immintrin.h>
+#elif !defined(VINTREL_SCALAR) && (defined(__aarch64__) || defined(_M_ARM64))
+#    define VINTREL_LANES_NEON 1
+#    include <arm_neon.h>
+#endif
+
 #if defined(_WIN32)
 #    define WIN32_LEAN_AND_MEAN
 #    include <windows.h>
@@ -255,6 +275,212 @@ constexpr bool keys_follow_the_records() {
 static_assert(keys_follow_the_records(),
               "keys and bounds must follow compare_dates and swap_dates");
 
+#if defined(VINTREL_LANES_SSE4) || defined(VINTREL_LANES_NEON)
+// vintrel's lane form: the three dates side by side, end, start and target, the target twice so
+// that every lane holds a date and every lane's answer counts. It asks what the scalar form asks,
+// of all three at once, in three widths.
+//
+// Days and months as bytes. Each field narrows from 32 to 8 bits with saturation (to 16 bits,
+// signed, then to 8, unsigned), which is clamping to [0, 255]: a valid day (1 to 31) or month (1 to
+// 12) keeps its value, and any other lands on 0, 255 or another number outside its range, so the
+// bytes are valid exactly when the fields are. Each date is then one 16-bit lane, day in the low
+// byte and month in the high byte.
+//
+// The byte test: day - 1 and month - 1, wrapping (0 becomes 255), against one bound each, day - 1
+// at most the month's length less one, and month - 1 at most 11; a saturating subtraction is
+// non-zero exactly where a byte is above its bound. Both bounds come from one byte shuffle of a
+// 16-byte table, indexed per lane by the month in the low byte and 0 in the high byte, so table[0]
+// holds 11, the months' bound, and table[m] holds the length less one of month m of a common year.
+//
+// Leap years index the table by 15 - m (m ^ 15) instead. Months m and 15 - m have equal lengths
+// for m = 3 to 12 (March and December 31, April and November 30, May and October 31, June and
+// September 30, July and August 31), so those slots serve both years; January and February of a
+// leap year land on slots 14 and 13, which no month of a common year reads, and hold 31 and 29.
+// Months 13 to 255 read some slot, or none, and fail the month bound whatever the day bound is.
+//
+// Years in 32-bit lanes. A year below 1 fails a signed compare with 0. The leap rule is
+// leap_probe's: for 0 <= y < 2^31, 25 divides y exactly when y * inv mod 2^32, shifted right by
+// 27, is 0, for the multiples 25k of that range have k < 2^31 / 25 < 2^27 and every other y lands
+// above c = 171798691 >= 2^27 (see leap_probe). The probe y or 4y has its low four bits 0 exactly
+// in a leap year, and those are the top four bits of y << 28 or of y << 30: a lane of the one the
+// multiply picks is 0 exactly in a leap year. A year below 0 may get either answer; its lane fails
+// anyway.
+//
+// The order compares 64-bit keys, year * 2^32 + (month * 2^8 + day) from the bytes, as signed
+// numbers: by year, then month, then day, for valid dates. Against the target, the bounds in their
+// two orders give four comparisons at once, later = (end > target, start > target) and earlier =
+// (target > start, target > end), so that each 64-bit lane of later | earlier says one range misses
+// the target: lane 0 [end, start], lane 1 [start, end]. The answer is true when every lane of the
+// byte and year tests passes and the target lies in [start, end], or in [end, start] with exchange
+// allowed. For valid dates this is vintrel's rule: with start <= end, [end, start] holds at most
+// start itself, which [start, end] holds too; with start > end, [start, end] is empty and [end,
+// start] is the exchanged range. Both lanes meet in one small sum in a general register (see the
+// end of each form).
+namespace lanes {
+
+constexpr uint64_t kBoundsLow = 0x1E1D1E1D1E1B1E0Bull;  // slots 7 to 0: 30 29 30 29 30 27 30 11
+constexpr uint64_t kBoundsHigh = 0x001E1C1E1D1E1D1Eull; // slots 15 to 8: 0 30 28 30 29 30 29 30
+
+constexpr int bound(int slot) {
+    return static_cast<int>(
+        ((slot < 8 ? kBoundsLow >> (8 * slot) : kBoundsHigh >> (8 * slot - 64)) & 0xFF));
+}
+
+// The table gives days_in_month less one for every month, indexed by m in a common year and by
+// m ^ 15 in a leap year, and 11 at slot 0.
+constexpr bool bounds_hold() {
+    for (int m = 1; m <= 12; ++m) {
+        if (bound(m) != days_in_month(m, 2023) - 1 || bound(m ^ 15) != days_in_month(m, 2024) - 1) {
+            return false;
+        }
+    }
+    return bound(0) == 11;
+}
+static_assert(bounds_hold(), "the lane form's table must give the calendar's month lengths");
+
+constexpr uint32_t kInverse25 = 0xC28F5C29u;
+static_assert(kInverse25 * 25u == 1u && 171798691u >= (1u << 27) && (1u << 31) / 25u < (1u << 27),
+              "25 divides y in [0, 2^31) exactly when (y * inv) >> 27 is 0");
+
+// A day and month as the caller's first register holds them: day low, month high.
+inline uint64_t day_month(Date d) {
+    return static_cast<uint32_t>(d.day) | static_cast<uint64_t>(static_cast<uint32_t>(d.month))
+                                              << 32;
+}
+
+// An empty asm makes a value opaque to the optimiser. A constant is then built in a register from
+// instruction immediates, not loaded from a literal in memory: the library has no data. A vector
+// passed through it cannot be rewritten into a comparison with a constant vector.
+template <typename T>
+inline T opaque(T value) {
+#    if defined(__GNUC__)
+    __asm__("" : "+r"(value));
+#    endif
+    return value;
+}
+
+#    if defined(VINTREL_LANES_SSE4)
+using Vector = __m128i;
+#        define VINTREL_VECTOR_REGISTER "+x"
+#    else
+using Vector = uint32x4_t;
+#        define VINTREL_VECTOR_REGISTER "+w"
+#    endif
+
+inline Vector opaque_vector(Vector value) {
+#    if defined(__GNUC__)
+    __asm__("" : VINTREL_VECTOR_REGISTER(value));
+#    endif
+    return value;
+}
+
+#    if defined(VINTREL_LANES_SSE4)
+// Two 32-bit numbers as one 64-bit word, low first: the years are paired in general registers, so
+// that each pair takes one move into the vector unit, whose moves from general registers are few.
+inline long long pair(int32_t low, int32_t high) {
+    return static_cast<long long>(static_cast<uint32_t>(low) |
+                                  static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32);
+}
+
+inline bool vintrel(Date start, Date end, Date target, uint8_t allow_swap) {
+    // Lanes: end, start, target, target.
+    const __m128i end_start =
+        _mm_insert_epi64(_mm_cvtsi64_si128(static_cast<long long>(day_month(end))),
+                         static_cast<long long>(day_month(start)), 1);
+    const __m128i targets =
+        _mm_shuffle_epi32(_mm_cvtsi64_si128(static_cast<long long>(day_month(target))), 0x44);
+    const __m128i words = _mm_packs_epi32(end_start, targets);
+    const __m128i fields = _mm_packus_epi16(words, words); // (day, month) bytes: e s t t e s t t
+    const __m128i years = _mm_insert_epi64(_mm_cvtsi64_si128(pair(end.year, start.year)),
+                                           pair(target.year, target.year), 1);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_cmpeq_epi32(zero, zero);
+
+    // Leap years: a lane of common is 0 exactly in a leap year.
+    const __m128i product = _mm_mullo_epi32(
+        years, _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(opaque(kInverse25))), 0));
+    const __m128i by_25 = _mm_cmpeq_epi32(opaque_vector(_mm_srli_epi32(product, 27)), zero);
+    const __m128i common =
+        _mm_blendv_epi8(_mm_slli_epi32(years, 30), _mm_slli_epi32(years, 28), by_25);
+    const __m128i leap = _mm_cmpeq_epi32(common, zero);
+    const __m128i flip = _mm_srli_epi16(_mm_packs_epi32(leap, leap), 12); // 15 in a leap lane
+
+    // The byte test: non-zero bytes where a day or month is above its bound.
+    const __m128i table =
+        _mm_insert_epi64(_mm_cvtsi64_si128(static_cast<long long>(opaque(kBoundsLow))),
+                         static_cast<long long>(opaque(kBoundsHigh)), 1);
+    const __m128i index = _mm_xor_si128(_mm_srli_epi16(fields, 8), flip);
+    const __m128i above = _mm_subs_epu8(_mm_add_epi8(fields, ones), _mm_shuffle_epi8(table, index));
+    const __m128i pass = _mm_andnot_si128(above, _mm_cmpgt_epi32(years, zero));
+    const uint32_t valid = static_cast<uint32_t>(_mm_testc_si128(pass, ones)); // every bit set
+
+    // The order: keys (month * 2^8 + day, year) in 64-bit lanes, end and start, then the target.
+    const __m128i day_keys = _mm_cvtepu16_epi32(fields);
+    const __m128i bounds = _mm_unpacklo_epi32(day_keys, years);
+    const __m128i target_key = _mm_unpackhi_epi32(day_keys, years);
+    const __m128i later = _mm_cmpgt_epi64(bounds, target_key); // end > target, start > target
+    const __m128i earlier = _mm_cmpgt_epi64(target_key, _mm_shuffle_epi32(bounds, 0x4E));
+    // Bit 0: outside [end, start]; bit 1: outside [start, end].
+    const uint32_t outside =
+        static_cast<uint32_t>(_mm_movemask_pd(_mm_castsi128_pd(_mm_or_si128(later, earlier))));
+
+    // True when valid and bit 1 is clear, or bit 0 is clear and exchange allowed: with refused 0
+    // or 1, exactly when valid is 1 and outside + refused is at most 2. Then outside + refused +
+    // 1 - 4 * valid, between -3 and 5, is negative, and its top bit is the answer, 0 or 1 in the
+    // whole result register.
+    const uint32_t refused = allow_swap == 0;
+    return (outside + refused + 1 - 4 * valid) >> 31 != 0;
+}
+#    else
+inline bool vintrel(Date start, Date end, Date target, uint8_t allow_swap) {
+    // Lanes: end, start, target, target.
+    const int32x4_t end_start = vreinterpretq_s32_u64(
+        vcombine_u64(vcreate_u64(day_month(end)), vcreate_u64(day_month(start))));
+    const int32x4_t targets = vreinterpretq_s32_u64(vdupq_n_u64(day_month(target)));
+    const int16x8_t words = vqmovn_high_s32(vqmovn_s32(end_start), targets);
+    const uint8x16_t fields = vqmovun_high_s16(vqmovun_s16(words), words); // e s t t e s t t
+    const int32x4_t years =
+        vcombine_s32(vset_lane_s32(start.year, vdup_n_s32(end.year), 1), vdup_n_s32(target.year));
+    const uint32x4_t y = vreinterpretq_u32_s32(years);
+
+    // Leap years: a lane of common is 0 exactly in a leap year.
+    const uint32x4_t product = vmulq_u32(y, vdupq_n_u32(opaque(kInverse25)));
+    const uint32x4_t by_25 = vceqzq_u32(opaque_vector(vshrq_n_u32(product, 27)));
+    const uint32x4_t common = vbslq_u32(by_25, vshlq_n_u32(y, 28), vshlq_n_u32(y, 30));
+    const uint16x4_t leap = vmovn_u32(vceqzq_u32(common));
+    const uint8x16_t flip = vreinterpretq_u8_u16(vshrq_n_u16(vcombine_u16(leap, leap), 12));
+
+    // The byte test: non-zero bytes where a day or month is above its bound. The table lookup
+    // gives 0 for an index of 16 or more, where the x86 shuffle reads bit 7: a month byte of 16 or
+    // more fails the month bound either way.
+    const uint8x16_t table =
+        vcombine_u8(vcreate_u8(opaque(kBoundsLow)), vcreate_u8(opaque(kBoundsHigh)));
+    const uint16x8_t pairs = vreinterpretq_u16_u8(fields);
+    const uint8x16_t index = veorq_u8(vreinterpretq_u8_u16(vshrq_n_u16(pairs, 8)), flip);
+    const uint8x16_t above = vqsubq_u8(vsubq_u8(fields, vdupq_n_u8(1)), vqtbl1q_u8(table, index));
+    const uint32x4_t pass = vbicq_u32(vcgtzq_s32(years), vreinterpretq_u32_u8(above));
+    const uint32_t valid = vminvq_u32(pass) == 0xFFFFFFFFu; // every bit set
+
+    // The order: keys (month * 2^8 + day, year) in 64-bit lanes, end and start, then the target.
+    const uint32x4_t day_keys = vmovl_u16(vget_low_u16(pairs));
+    const int64x2_t bounds = vreinterpretq_s64_u32(vzip1q_u32(day_keys, y));
+    const int64x2_t target_key = vreinterpretq_s64_u32(vzip2q_u32(day_keys, y));
+    const uint64x2_t later = vcgtq_s64(bounds, target_key); // end > target, start > target
+    const uint64x2_t earlier = vcgtq_s64(target_key, vextq_s64(bounds, bounds, 1));
+    // Bit 0: outside [end, start]; bit 1: outside [start, end].
+    const uint64x2_t either = vorrq_u64(later, earlier);
+    const uint32_t outside = static_cast<uint32_t>((opaque(vgetq_lane_u64(either, 0)) & 1) |
+                                                   (opaque(vgetq_lane_u64(either, 1)) & 2));
+
+    // As in the SSE4 form.
+    const uint32_t refused = allow_swap == 0;
+    return (outside + refused + 1 - 4 * valid) >> 31 != 0;
+}
+#    endif
+
+} // namespace lanes
+#endif
+
 } // namespace
 
 extern "C" {
@@ -268,6 +494,9 @@ VINTREL_API bool VINTREL_CALL is_valid_date(Date date) VINTREL_NOEXCEPT {
 
 VINTREL_API bool VINTREL_CALL vintrel(Date start, Date end, Date target,
                                       uint8_t allow_swap) VINTREL_NOEXCEPT {
+#if defined(VINTREL_LANES_SSE4) || defined(VINTREL_LANES_NEON)
+    return lanes::vintrel(start, end, target, allow_swap);
+#else
     // Each date's day test, and one month test for all three, gathered date by date: written as
     // one expression after the three checks, g++ 12 keeps more values live and spends three
     // more instructions a call.
@@ -290,6 +519,7 @@ VINTREL_API bool VINTREL_CALL vintrel(Date start, Date end, Date target,
                              static_cast<uint64_t>(b.high - t.key) |
                              static_cast<uint64_t>(b.low - kFirstYearKey);
     return top_bit(ok & ~outside);
+#endif
 }
 
 } // extern "C"

@@ -3,8 +3,9 @@
   doc_commands.py user SOURCE_DIR           the README's build, install and build-against blocks
   doc_commands.py requirements SOURCE_DIR   docs/development.md's table of each preset's packages
                                             against tools/requirements.txt
-  doc_commands.py contributor SOURCE_DIR    docs/development.md's cross build and the callers'
-                                            ctest command of docs/callers.md (minutes)
+  doc_commands.py contributor SOURCE_DIR    docs/development.md's cross and x86-64-v2 builds,
+                                            and the callers' ctest command of docs/callers.md
+                                            (minutes)
   doc_commands.py snippet SOURCE_DIR LANG   prints the README's LANG block under "Calling from
                                             other languages", which the package tests run
 
@@ -144,6 +145,17 @@ def contributor():
         env = scratch_env(work)
         out = run(blocks(section(guide, "## Targets"), "sh")[0], fresh_tree(work), env)
         print(out[-400:])
+    # A build for x86-64-v2 compiles the SSE4 lane form: its vintrel shuffles bytes.
+    with tempfile.TemporaryDirectory(prefix="vintrel-docs-") as work:
+        tree = fresh_tree(work)
+        print(run(blocks(section(guide, "## Forms of vintrel"), "sh")[0], tree,
+                  scratch_env(work))[-400:])
+        code = subprocess.run(["objdump", "-d", "--no-show-raw-insn",
+                               os.path.join(tree, "build/v2/libvintrel.so")],
+                              capture_output=True, text=True, check=True).stdout
+        body = code[code.index("<vintrel>:"):].split("\n\n")[0]
+        if "pshufb" not in body:
+            sys.exit("the x86-64-v2 build of the guide did not compile the lane form")
     print("the guide's commands work as written")
 
 

@@ -2,6 +2,7 @@
  *   x % 100 == 0  ==  (x % 25 == 0 && x % 4 == 0)
  *   x % 400 == 0  ==  (x % 25 == 0 && x % 16 == 0)
  *   x % 25 == 0   ==  ((uint32_t)(x * 0xC28F5C29) <= 171798691)
+ *   x % 25 == 0   ==  ((uint32_t)(x * 0xC28F5C29) >> 27 == 0), where x < 2^31
  * The divisions are the compiler's, on the machine's integers: nothing here shares the library's
  * arithmetic. Runs one thread for each part of the range; exits 1 naming the first failure. */
 #include <inttypes.h>
@@ -25,7 +26,8 @@ static void* check(void* arg) {
         const int by25 = x % 25u == 0;
         const int ok = (x % 100u == 0) == (by25 && x % 4u == 0) &&
                        (x % 400u == 0) == (by25 && x % 16u == 0) &&
-                       by25 == ((uint32_t)(x * 0xC28F5C29u) <= 171798691u);
+                       by25 == ((uint32_t)(x * 0xC28F5C29u) <= 171798691u) &&
+                       (x >> 31 != 0 || by25 == ((uint32_t)(x * 0xC28F5C29u) >> 27 == 0));
         if (!ok) {
             part->failed = 1;
             part->at = x;

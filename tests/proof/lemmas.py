@@ -5,6 +5,7 @@ For every 32-bit number x, read unsigned (lemmas.c checks each of them for all 2
   by100(x)  ==  by25(x) and 4 divides x
   by400(x)  ==  by25(x) and 16 divides x
   by25(x)   ==  (x * 0xC28F5C29 mod 2^32 <= 171798691)
+  by25(x)   ==  ((x * 0xC28F5C29 mod 2^32) >> 27 == 0), where x < 2^31
 
 The translator leaves a 32-bit multiplication by 0xC28F5C29 uninterpreted, as times_inverse_25;
 nothing else about it is known. The lemmas are instantiated at every number the reference and
@@ -28,5 +29,7 @@ def instances(terms):
             by100(x) == z3.And(by25(x), z3.Extract(1, 0, x) == 0),
             by400(x) == z3.And(by25(x), z3.Extract(3, 0, x) == 0),
             by25(x) == z3.ULE(times_inverse_25(x), LAST_MULTIPLE),
+            z3.Implies(z3.Extract(31, 31, x) == 0,
+                       by25(x) == (z3.LShR(times_inverse_25(x), 27) == 0)),
         ]
     return facts

@@ -9,6 +9,11 @@ manual leaves undefined, and those of shifts (unchanged when the masked count is
 unknowns, so code that read them could not be proved. Memory is the stack alone: the return
 address and the caller's argument slots above it, addressed from rsp by constants.
 
+The 128-bit SSE registers are inputs too, each any value at entry; the vector instructions below
+work on them lane by lane, as the manual's pseudocode does (saturating packs and subtraction, the
+byte shuffle with its zeroing bit, ptest's two flags). Only the legacy SSE encodings are read:
+AVX's VEX forms are refused like any other instruction this file does not know.
+
 The code must be straight-line and end in ret. An instruction, operand or address this file does
 not know raises Unsupported: the proof fails loudly, never passes.
 """
@@ -19,6 +24,32 @@ import z3
 from capstone import x86_const as x86
 
 from lemmas import INVERSE_25, times_inverse_25
+
+XMM = [f"xmm{i}" for i in range(16)]
+
+
+def lanes(value, width):
+    """A vector's lanes of the given width, lowest first."""
+    return [z3.Extract(width * i + width - 1, width * i, value)
+            for i in range(value.size() // width)]
+
+
+def join(parts):
+    """Lanes, lowest first, as one vector."""
+    return z3.Concat(*reversed(parts)) if len(parts) > 1 else parts[0]
+
+
+def saturate(value, width, signed):
+    """A lane, read as signed, clamped to the signed or unsigned range of width bits."""
+    low, high = (-(1 << (width - 1)), (1 << (width - 1)) - 1) if signed else (0, (1 << width) - 1)
+    n = value.size()
+    clamped = z3.If(value < low, z3.BitVecVal(low, n),
+                    z3.If(value > high, z3.BitVecVal(high, n), value))
+    return z3.Extract(width - 1, 0, clamped)
+
+
+def mask(condition, width):
+    return z3.If(condition, z3.BitVecVal(-1, width), z3.BitVecVal(0, width))
 
 
 class Unsupported(Exception):
@@ -94,6 +125,7 @@ class Machine:
     def __init__(self, name):
         self.name = name
         self.regs = {r: z3.BitVec(f"{name}.{r}", 64) for r in REGISTERS}
+        self.regs.update({r: z3.BitVec(f"{name}.{r}", 128) for r in XMM})
         self.entry = dict(self.regs)
         self.flags = {f: z3.Bool(f"{name}.{f}.entry") for f in ("cf", "zf", "sf", "of")}
         self.stack = {}  # byte offset from rsp at entry -> 8-bit value
@@ -149,6 +181,8 @@ class Machine:
         return delta.as_signed_long()
 
     def read_reg(self, name):
+        if name in XMM:
+            return self.regs[name]
         if name not in ALIASES:
             raise Unsupported(f"register {name}")
         full, low, width = ALIASES[name]
@@ -156,6 +190,9 @@ class Machine:
         return value if width == 64 else z3.Extract(low + width - 1, low, value)
 
     def write_reg(self, name, value):
+        if name in XMM:
+            self.regs[name] = z3.simplify(value)
+            return
         full, low, width = ALIASES[name]
         value = z3.simplify(value)
         if width == 64:
@@ -243,6 +280,14 @@ class Machine:
             self.set_result_flags(result, z3.BoolVal(False), z3.BoolVal(False))
             if m != "test":
                 self.write(ops[0], insn, result)
+        elif m in ("inc", "dec"):
+            a = self.read(ops[0], insn, width(0))
+            one = z3.BitVecVal(1, a.size())
+            result = a + one if m == "inc" else a - one
+            carry = self.flags["cf"]  # inc and dec leave the carry flag alone
+            (self.add_flags if m == "inc" else self.sub_flags)(a, one, result)
+            self.flags["cf"] = carry
+            self.write(ops[0], insn, result)
         elif m == "not":
             self.write(ops[0], insn, ~self.read(ops[0], insn, width(0)))
         elif m == "neg":
@@ -288,11 +333,142 @@ class Machine:
             value = z3.Concat(*[self.stack_byte(offset + i) for i in reversed(range(8))])
             self.regs["rsp"] = z3.simplify(self.regs["rsp"] + 8)
             self.write(ops[0], insn, value)
+        elif m in ("adc", "sbb"):
+            a = self.read(ops[0], insn, width(0))
+            b = self.read(ops[1], insn, width(0))  # an immediate comes sign-extended
+            w = a.size()
+            carry = z3.If(self.flags["cf"], z3.BitVecVal(1, w + 1), z3.BitVecVal(0, w + 1))
+            if m == "adc":
+                unsigned = z3.ZeroExt(1, a) + z3.ZeroExt(1, b) + carry
+                signed = z3.SignExt(1, a) + z3.SignExt(1, b) + carry
+            else:
+                unsigned = z3.ZeroExt(1, a) - z3.ZeroExt(1, b) - carry
+                signed = z3.SignExt(1, a) - z3.SignExt(1, b) - carry
+            result = z3.Extract(w - 1, 0, unsigned)
+            self.set_result_flags(result, z3.Extract(w, w, unsigned) == 1,
+                                  signed != z3.SignExt(1, result))
+            self.write(ops[0], insn, result)
+        elif m in VECTOR:
+            self.vector(m, ops, insn)
         elif m == "ret" and not ops:
             self.regs["rsp"] = z3.simplify(self.regs["rsp"] + 8)
             self.returned = True
         else:
             raise Unsupported(f"instruction {m} {insn.op_str}")
+
+
+    def vector(self, m, ops, insn):
+        """The SSE instructions: every operand a register, or an immediate count or selector."""
+        for op in ops:
+            if op.type == x86.X86_OP_MEM:
+                raise Unsupported(f"memory operand in {m} {insn.op_str}")
+        dst = ops[0]
+        if m in ("movd", "movq"):
+            target = insn.reg_name(dst.reg)
+            source = self.read(ops[1], insn, ops[1].size * 8)
+            if target in XMM:
+                self.write(dst, insn, z3.ZeroExt(128 - source.size(), source))
+            else:
+                self.write(dst, insn, z3.Extract(dst.size * 8 - 1, 0, source))
+            return
+        a = self.read(dst, insn, dst.size * 8)
+        b = self.read(ops[1], insn, ops[1].size * 8) if len(ops) > 1 else None
+        imm = ops[-1].imm if ops[-1].type == x86.X86_OP_IMM else None
+        if m in ("movdqa", "movaps"):
+            result = b
+        elif m in ("pxor", "xorps"):
+            result = a ^ b
+        elif m in ("pand", "andps"):
+            result = a & b
+        elif m in ("por", "orps"):
+            result = a | b
+        elif m in ("pandn", "andnps"):
+            result = ~a & b
+        elif m in ("pinsrd", "pinsrq"):
+            w = 32 if m == "pinsrd" else 64
+            parts = lanes(a, w)
+            parts[imm % len(parts)] = z3.Extract(w - 1, 0, b)
+            result = join(parts)
+        elif m == "pshufd":
+            parts = lanes(b, 32)
+            result = join([parts[(imm >> (2 * i)) & 3] for i in range(4)])
+        elif m in ("punpckldq", "punpckhdq", "punpcklqdq", "punpckhqdq"):
+            w = 64 if m.endswith("qdq") else 32
+            half = 0 if m[6] == "l" else 128 // w // 2
+            x, y = lanes(a, w), lanes(b, w)
+            result = join([v for i in range(128 // w // 2) for v in (x[half + i], y[half + i])])
+        elif m in ("packssdw", "packuswb"):
+            w = 32 if m == "packssdw" else 16
+            result = join([saturate(v, w // 2, m == "packssdw") for v in lanes(a, w) + lanes(b, w)])
+        elif m == "pmovzxwd":
+            result = join([z3.ZeroExt(16, v) for v in lanes(b, 16)[:4]])
+        elif m in SHIFTS:
+            w, kind = SHIFTS[m]
+            count = imm
+            if count >= w:
+                result = z3.BitVecVal(0, 128)
+            else:
+                result = join([v << count if kind == "l" else z3.LShR(v, count)
+                               for v in lanes(a, w)])
+        elif m in LANEWISE:
+            w, f = LANEWISE[m]
+            result = join([f(x, y) for x, y in zip(lanes(a, w), lanes(b, w))])
+        elif m == "pmulld":
+            result = join([self.multiply(x, y) for x, y in zip(lanes(a, 32), lanes(b, 32))])
+        elif m == "pshufb":
+            table = lanes(a, 8)
+            picked = []
+            for index in lanes(b, 8):
+                value = table[15]
+                for slot in reversed(range(15)):
+                    value = z3.If(z3.Extract(3, 0, index) == slot, table[slot], value)
+                picked.append(z3.If(z3.Extract(7, 7, index) == 1, z3.BitVecVal(0, 8), value))
+            result = join(picked)
+        elif m in ("pblendvb", "blendvps"):
+            # The selector is xmm0: each byte, or each dword, by its top bit.
+            w = 8 if m == "pblendvb" else 32
+            selector = self.read_reg("xmm0")
+            result = join([z3.If(z3.Extract(w - 1, w - 1, c) == 1, y, x) for x, y, c in
+                           zip(lanes(a, w), lanes(b, w), lanes(selector, w))])
+        elif m == "movmskpd":
+            signs = [z3.Extract(63, 63, v) for v in lanes(b, 64)]
+            self.write(dst, insn, z3.ZeroExt(dst.size * 8 - 2, join(signs)))
+            return
+        elif m == "ptest":
+            self.flags = {"zf": a & b == 0, "cf": ~a & b == 0, "sf": z3.BoolVal(False),
+                          "of": z3.BoolVal(False)}
+            return
+        else:
+            raise Unsupported(f"instruction {m} {insn.op_str}")
+        self.write(dst, insn, result)
+
+    def multiply(self, x, y):
+        """A 32-bit lane product; by the inverse of 25 it stays uninterpreted, as imul's does."""
+        for value, other in ((y, x), (x, y)):
+            value = z3.simplify(value)
+            if z3.is_bv_value(value) and value.as_long() == INVERSE_25:
+                self.multiplied.append(z3.simplify(other))
+                return times_inverse_25(other)
+        return x * y
+
+
+SHIFTS = {"psllw": (16, "l"), "psrlw": (16, "r"), "pslld": (32, "l"), "psrld": (32, "r"),
+          "psllq": (64, "l"), "psrlq": (64, "r")}
+LANEWISE = {
+    "paddb": (8, lambda x, y: x + y),
+    "paddd": (32, lambda x, y: x + y),
+    "psubusb": (8, lambda x, y: z3.If(z3.ULT(x, y), z3.BitVecVal(0, 8), x - y)),
+    "pcmpeqb": (8, lambda x, y: mask(x == y, 8)),
+    "pcmpeqw": (16, lambda x, y: mask(x == y, 16)),
+    "pcmpeqd": (32, lambda x, y: mask(x == y, 32)),
+    "pcmpeqq": (64, lambda x, y: mask(x == y, 64)),
+    "pcmpgtd": (32, lambda x, y: mask(x > y, 32)),
+    "pcmpgtq": (64, lambda x, y: mask(x > y, 64)),
+}
+VECTOR = {"movd", "movq", "movdqa", "movaps", "pxor", "xorps", "pand", "andps", "por", "orps",
+          "pandn", "andnps", "pinsrd", "pinsrq", "pshufd", "punpckldq", "punpckhdq",
+          "punpcklqdq", "punpckhqdq", "packssdw", "packuswb", "pmovzxwd", "pmulld", "pshufb",
+          "ptest", "pblendvb", "blendvps", "movmskpd"} | set(SHIFTS) | set(LANEWISE)
 
 
 def translate(path, name):
