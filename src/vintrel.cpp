@@ -425,11 +425,11 @@ inline bool vintrel(Date start, Date end, Date target, uint8_t allow_swap) {
         static_cast<uint32_t>(_mm_movemask_pd(_mm_castsi128_pd(_mm_or_si128(later, earlier))));
 
     // True when valid and bit 1 is clear, or bit 0 is clear and exchange allowed: with refused 0
-    // or 1, exactly when valid is 1 and outside + refused is at most 2. Then outside + refused +
-    // 1 - 4 * valid, between -3 and 5, is negative, and its top bit is the answer, 0 or 1 in the
-    // whole result register.
+    // or 1, exactly when valid is 1 and outside + refused is at most 2. Then outside + refused - 3
+    // is negative, and the top bit of it, kept by an all-ones mask when valid, is the answer, 0
+    // or 1 in the whole result register.
     const uint32_t refused = allow_swap == 0;
-    return (outside + refused + 1 - 4 * valid) >> 31 != 0;
+    return ((outside + refused - 3) & (0u - valid)) >> 31 != 0;
 }
 #    else
 inline bool vintrel(Date start, Date end, Date target, uint8_t allow_swap) {
@@ -474,7 +474,7 @@ inline bool vintrel(Date start, Date end, Date target, uint8_t allow_swap) {
 
     // As in the SSE4 form.
     const uint32_t refused = allow_swap == 0;
-    return (outside + refused + 1 - 4 * valid) >> 31 != 0;
+    return ((outside + refused - 3) & (0u - valid)) >> 31 != 0;
 }
 #    endif
 

@@ -7,9 +7,18 @@
 find_package(Threads REQUIRED)
 if(NOT CMAKE_CROSSCOMPILING AND NOT VINTREL_INSTRUMENTED AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
    AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+    # An AVX build (-march=native on such a CPU) writes the lane form's vector instructions in
+    # VEX encodings, which the translator does not read.
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_REQUIRED_QUIET ON)
+    check_cxx_source_compiles("#if defined(__AVX__)\n#error VEX\n#endif\nint main() {}"
+        VINTREL_LEGACY_SSE)
     if(NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
         message(STATUS "Skipping Proof.EveryInput: it reads optimised code, and this build is "
             "'${CMAKE_BUILD_TYPE}'")
+    elseif(NOT VINTREL_LEGACY_SSE)
+        message(STATUS "Skipping Proof.EveryInput: it reads SSE encodings, and this build targets "
+            "AVX; the x86-64-v2 preset proves the lane form")
     else()
         vintrel_find_python(proof_python "z3, capstone")
         if(proof_python)
