@@ -14,13 +14,16 @@ bounded. Claims, each for every input:
   - the whole 32-bit result register is that answer, 0 or 1, as these builds promise;
   - rsp and the callee-saved registers come back as they were.
 
-First the lemma program checks the lemmas for every 32-bit number, and the solver shows them
-satisfiable together at the terms they are instantiated at, so that they cannot make the proof
-vacuous. A claim that fails prints the solver's counterexample, which is then fed to the library
+First the lemma program checks the lemmas for every 32-bit number. Then, before any claim, each
+function's translation runs on sampled inputs and must give the library's own results through the
+C API, so that a translator drifting from the machine fails there; and the solver shows the
+lemmas satisfiable together at the terms they are instantiated at, so that they cannot make the
+proof vacuous. A claim that fails prints the solver's counterexample, which is then fed to the library
 through the C API (ctypes, with each record as two 64-bit words so that the high halves arrive as
 the solver chose them): the test fails whether or not it reproduces, and says which.
 """
 import ctypes
+import random
 import subprocess
 import sys
 import time
@@ -29,6 +32,7 @@ import z3
 
 import lemmas
 import reference
+from lemmas import INVERSE_25, times_inverse_25
 from translate_x86_64 import CALLEE_SAVED, Unsupported, translate
 
 library_path, lemma_program = sys.argv[1], sys.argv[2]
@@ -104,12 +108,64 @@ def counterexample(name, machine, model, args):
         print("  NOT reproduced: the translation and the machine disagree on this input")
 
 
+FIELDS = [-2**31, -1, 0, 1, 2, 12, 13, 28, 29, 30, 31, 32, 255, 256, 2**16, 2**31 - 1]
+YEARS = [-2**31, -400, -1, 0, 1, 4, 100, 400, 1900, 2000, 2024, 2100, 2**27, 2**31 - 1]
+
+
+SAMPLES = 60
+
+
+def agrees_with_the_machine(name, machine, args):
+    """The translation, run on sampled inputs, gives the library's own answers through the C API.
+
+    The multiplication by the inverse of 25 is given its value here, so that each sample has one
+    answer. A translator whose semantics drifted from the machine's would fail this before any
+    claim is believed."""
+    rng = random.Random(0x5EED)
+    library = ctypes.CDLL(library_path)
+    function = getattr(library, name)
+    function.restype = ctypes.c_uint32
+    flag = [ctypes.c_uint64] if name == "vintrel" else []
+    function.argtypes = [Record] * (len(args) // 2) + flag
+    true_answers = 0
+    for _ in range(SAMPLES):
+        words, solver = [], z3.Solver()
+        valid_dates = rng.random() < 0.5  # then the order decides vintrel's answer
+        for i in range(0, len(args), 2):
+            if valid_dates:
+                day, month, year = rng.randint(1, 28), rng.randint(1, 12), rng.randint(1, 2400)
+            else:
+                day, month, year = rng.choice(FIELDS), rng.choice(FIELDS), rng.choice(YEARS)
+            low = (day & 0xFFFFFFFF) | (month & 0xFFFFFFFF) << 32
+            high = (year & 0xFFFFFFFF) | rng.getrandbits(32) << 32
+            words += [low, high]
+        for register, value in zip(args, words):
+            solver.add(machine.entry[register] == value)
+        call = [Record(words[i], words[i + 1]) for i in range(0, len(words), 2)]
+        if name == "vintrel":
+            slot = rng.choice([0, 1, 0x80, 0xFF]) | rng.getrandbits(56) << 8
+            solver.add(flag_slot(machine) == slot)
+            call.append(slot)
+        solver.add(*[times_inverse_25(t) == t * INVERSE_25 for t in machine.multiplied])
+        if solver.check() != z3.sat:
+            sys.exit(f"{name}: a sampled input has no run of the translation")
+        translated = solver.model().eval(machine.regs["rax"], model_completion=True).as_long()
+        library_says = function(*call)
+        true_answers += library_says == 1
+        if translated & 0xFFFFFFFF != library_says:
+            sys.exit(f"{name}: on {[hex(w) for w in words]} the translation gives "
+                     f"{translated & 0xFFFFFFFF:#x} and the library {library_says:#x}: "
+                     "the translator does not follow the machine")
+    return true_answers
+
+
 def prove(name, args, answer_of):
     began = time.monotonic()
     try:
         machine, count = translate(library_path, name)
     except Unsupported as e:
         sys.exit(f"cannot translate {name}: {e}")
+    true_answers = agrees_with_the_machine(name, machine, args)
     dates = [date_in(machine, args[i], args[i + 1]) for i in range(0, len(args), 2)]
     answer = answer_of(machine, dates)
     result = machine.regs["rax"]
@@ -127,8 +183,9 @@ def prove(name, args, answer_of):
     solver.add(*facts)
     if solver.check() != z3.sat:
         sys.exit(f"{name}: the lemmas are unsatisfiable together: a proof would be vacuous")
-    print(f"{name}: {count} instructions; lemmas at {len(terms)} terms, satisfiable together "
-          f"({time.monotonic() - began:.1f} s)")
+    print(f"{name}: {count} instructions, translated as the library runs them on {SAMPLES} "
+          f"sampled inputs ({true_answers} answered true); lemmas at {len(terms)} terms, "
+          f"satisfiable together ({time.monotonic() - began:.1f} s)")
     proved = True
     for what, claim in claims:
         began = time.monotonic()

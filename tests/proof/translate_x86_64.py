@@ -364,12 +364,12 @@ class Machine:
                 raise Unsupported(f"memory operand in {m} {insn.op_str}")
         dst = ops[0]
         if m in ("movd", "movq"):
-            target = insn.reg_name(dst.reg)
-            source = self.read(ops[1], insn, ops[1].size * 8)
-            if target in XMM:
-                self.write(dst, insn, z3.ZeroExt(128 - source.size(), source))
-            else:
-                self.write(dst, insn, z3.Extract(dst.size * 8 - 1, 0, source))
+            # The low 32 or 64 bits of the source; an SSE destination gets zeros above them.
+            w = 32 if m == "movd" else 64
+            source = z3.Extract(w - 1, 0, self.read(ops[1], insn, ops[1].size * 8))
+            if insn.reg_name(dst.reg) in XMM:
+                source = z3.ZeroExt(128 - w, source)
+            self.write(dst, insn, source)
             return
         a = self.read(dst, insn, dst.size * 8)
         b = self.read(ops[1], insn, ops[1].size * 8) if len(ops) > 1 else None
