@@ -134,10 +134,16 @@ foreach(section IN LISTS checked)
     endif()
 endforeach()
 
-# No conditional branch in either function: bulk checks get answers both ways, and one mispredicted
-# branch costs more than a whole call. Unconditional jumps (a tail call, say) are fine.
-if(BRANCH_FREE)
+# The two functions' disassembly, read once for the checks below.
+# No conditional branch in either function (-DBRANCH_FREE=ON): bulk checks get answers both ways,
+# and one mispredicted branch costs more than a whole call. Unconditional jumps (a tail call, say)
+# are fine.
+# Nothing beyond SSE2 (-DBASELINE_ONLY=ON, the release files' x86-64 library), so that the library
+# runs on every x86-64 CPU. The SSE4 lane form would bring the instructions listed here.
+if(BRANCH_FREE OR BASELINE_ONLY)
     run(listing ${OBJDUMP} -d ${LIBRARY})
+    set(beyond_sse2 "pshufb|pmulld|pcmpgtq|ptest|pinsr[bwdq]|pextr[bdq]|pblend[a-z]*|blendv[a-z]*")
+    string(APPEND beyond_sse2 "|pmov[sz]x[a-z]*|packusdw|pmin[su][bwd]|pmax[su][bwd]|v[a-z0-9]+")
     foreach(function IN ITEMS is_valid_date vintrel)
         # A stripped library's functions are labelled by their dynamic symbols, name@@version.
         string(REGEX MATCH "<${function}(@@[A-Za-z0-9_.]+)?>:\n([^\n]+\n)+" body "${listing}")
@@ -145,27 +151,23 @@ if(BRANCH_FREE)
             list(APPEND failures "no disassembly of ${function}")
             continue()
         endif()
-        string(REGEX MATCHALL "\t(j[a-z]+|b\\.[a-z]+|cbn?z|tbn?z)[ \t][^\n]*" branches "${body}")
-        list(FILTER branches EXCLUDE REGEX "^\tjmp")
-        foreach(branch IN LISTS branches)
-            string(STRIP "${branch}" branch)
-            list(APPEND failures "${function} branches: ${branch}")
-        endforeach()
-    endforeach()
-endif()
-
-# With -DBASELINE_ONLY=ON (the release files' x86-64 library): nothing beyond SSE2, so that the
-# library runs on every x86-64 CPU. The SSE4 lane form would bring the instructions listed here.
-if(BASELINE_ONLY)
-    run(listing ${OBJDUMP} -d ${LIBRARY})
-    foreach(function IN ITEMS is_valid_date vintrel)
-        string(REGEX MATCH "<${function}(@@[A-Za-z0-9_.]+)?>:\n([^\n]+\n)+" body "${listing}")
-        string(REGEX MATCHALL "\t(pshufb|pmulld|pcmpgtq|ptest|pinsr[bwdq]|pextr[bdq]|pblend[a-z]*|blendv[a-z]*|pmov[sz]x[a-z]*|packusdw|pmin[su][bwd]|pmax[su][bwd]|v[a-z0-9]+)[ \t][^\n]*"
-            beyond "${body}")
-        foreach(instruction IN LISTS beyond)
-            string(STRIP "${instruction}" instruction)
-            list(APPEND failures "${function} needs more than the x86-64 baseline: ${instruction}")
-        endforeach()
+        if(BRANCH_FREE)
+            string(REGEX MATCHALL "\t(j[a-z]+|b\\.[a-z]+|cbn?z|tbn?z)[ \t][^\n]*" branches
+                "${body}")
+            list(FILTER branches EXCLUDE REGEX "^\tjmp")
+            foreach(branch IN LISTS branches)
+                string(STRIP "${branch}" branch)
+                list(APPEND failures "${function} branches: ${branch}")
+            endforeach()
+        endif()
+        if(BASELINE_ONLY)
+            string(REGEX MATCHALL "\t(${beyond_sse2})[ \t][^\n]*" beyond "${body}")
+            foreach(instruction IN LISTS beyond)
+                string(STRIP "${instruction}" instruction)
+                list(APPEND failures
+                    "${function} needs more than the x86-64 baseline: ${instruction}")
+            endforeach()
+        endif()
     endforeach()
 endif()
 

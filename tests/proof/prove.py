@@ -18,9 +18,9 @@ First the lemma program checks the lemmas for every 32-bit number. Then, before 
 function's translation runs on sampled inputs and must give the library's own results through the
 C API, so that a translator drifting from the machine fails there; and the solver shows the
 lemmas satisfiable together at the terms they are instantiated at, so that they cannot make the
-proof vacuous. A claim that fails prints the solver's counterexample, which is then fed to the library
-through the C API (ctypes, with each record as two 64-bit words so that the high halves arrive as
-the solver chose them): the test fails whether or not it reproduces, and says which.
+proof vacuous. A claim that fails prints the solver's counterexample, which is then fed to the
+library through the C API (ctypes, with each record as two 64-bit words so that the high halves
+arrive as the solver chose them): the test fails whether or not it reproduces, and says which.
 """
 import ctypes
 import random
@@ -65,6 +65,16 @@ def concrete(model, term):
     return model.eval(term, model_completion=True).as_long()
 
 
+def c_function(name):
+    """The library's function through ctypes: each record as two 64-bit words, vintrel's flag slot
+    as a whole 64-bit word, and the whole 32-bit result register returned."""
+    function = getattr(ctypes.CDLL(library_path), name)
+    function.restype = ctypes.c_uint32
+    flag = [ctypes.c_uint64] if name == "vintrel" else []
+    function.argtypes = [Record] * (3 if flag else 1) + flag
+    return function
+
+
 def rules_answer(dates, flag, answer_of):
     """The reference's answer for concrete inputs, divisibility computed in Python."""
     solver = z3.Solver()
@@ -85,19 +95,15 @@ def counterexample(name, machine, model, args):
     shown = ", ".join(f"{{day {d.day.as_signed_long()}, month {d.month.as_signed_long()}, "
                       f"year {d.year.as_signed_long()}}} (high half {r.high >> 32:#x})"
                       for d, r in zip(dates, records))
-    library = ctypes.CDLL(library_path)
-    function = getattr(library, name)
-    function.restype = ctypes.c_uint32
+    function = c_function(name)
     if name == "vintrel":
         slot = concrete(model, flag_slot(machine))
         print(f"  counterexample: vintrel({shown}, flag slot {slot:#018x})")
-        function.argtypes = [Record, Record, Record, ctypes.c_uint64]
         got = function(*records, slot)
         want = rules_answer(dates, z3.BitVecVal(slot & 0xFF, 8),
                             lambda d, f: reference.vintrel(d[0], d[1], d[2], f))
     else:
         print(f"  counterexample: is_valid_date({shown})")
-        function.argtypes = [Record]
         got = function(*records)
         want = rules_answer(dates, None, lambda d, f: reference.is_valid_date(d[0]))
     print(f"  through the C API the library answers {got & 0xFF} (result register {got:#x}); "
@@ -110,8 +116,6 @@ def counterexample(name, machine, model, args):
 
 FIELDS = [-2**31, -1, 0, 1, 2, 12, 13, 28, 29, 30, 31, 32, 255, 256, 2**16, 2**31 - 1]
 YEARS = [-2**31, -400, -1, 0, 1, 4, 100, 400, 1900, 2000, 2024, 2100, 2**27, 2**31 - 1]
-
-
 SAMPLES = 60
 
 
@@ -122,11 +126,7 @@ def agrees_with_the_machine(name, machine, args):
     answer. A translator whose semantics drifted from the machine's would fail this before any
     claim is believed."""
     rng = random.Random(0x5EED)
-    library = ctypes.CDLL(library_path)
-    function = getattr(library, name)
-    function.restype = ctypes.c_uint32
-    flag = [ctypes.c_uint64] if name == "vintrel" else []
-    function.argtypes = [Record] * (len(args) // 2) + flag
+    function = c_function(name)
     true_answers = 0
     for _ in range(SAMPLES):
         words, solver = [], z3.Solver()

@@ -307,13 +307,8 @@ class Machine:
             self.forget_flags()
         elif m == "imul" and len(ops) in (2, 3):
             a = self.read(ops[1 if len(ops) == 3 else 0], insn, width(0))
-            b = z3.simplify(self.read(ops[2 if len(ops) == 3 else 1], insn, width(0)))
-            if a.size() == 32 and z3.is_bv_value(b) and b.as_long() == INVERSE_25:
-                self.multiplied.append(z3.simplify(a))
-                result = times_inverse_25(a)
-            else:
-                result = a * b
-            self.write(ops[0], insn, result)
+            b = self.read(ops[2 if len(ops) == 3 else 1], insn, width(0))
+            self.write(ops[0], insn, self.multiply(a, b))
             self.forget_flags()
         elif m.startswith("cmov") and m[4:] in CONDITIONS:
             chosen = z3.If(CONDITIONS[m[4:]](self.flags), self.read(ops[1], insn, width(0)),
@@ -443,12 +438,13 @@ class Machine:
         self.write(dst, insn, result)
 
     def multiply(self, x, y):
-        """A 32-bit lane product; by the inverse of 25 it stays uninterpreted, as imul's does."""
-        for value, other in ((y, x), (x, y)):
-            value = z3.simplify(value)
-            if z3.is_bv_value(value) and value.as_long() == INVERSE_25:
-                self.multiplied.append(z3.simplify(other))
-                return times_inverse_25(other)
+        """A product, imul's or a pmulld lane's. A 32-bit one by the inverse of 25 stays
+        uninterpreted, as times_inverse_25, and its other factor is kept for the lemmas."""
+        if x.size() == 32:
+            for value, other in ((z3.simplify(y), x), (z3.simplify(x), y)):
+                if z3.is_bv_value(value) and value.as_long() == INVERSE_25:
+                    self.multiplied.append(z3.simplify(other))
+                    return times_inverse_25(other)
         return x * y
 
 
