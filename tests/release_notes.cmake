@@ -27,13 +27,13 @@ endif()
 # The Rust crates carry their version in their manifests, as cargo requires; the wheel and the
 # npm package take theirs from the header when they are built.
 foreach(crate IN ITEMS vintrel-sys vintrel)
-    file(READ ${SOURCE_DIR}/rust/${crate}/Cargo.toml manifest)
+    file(READ ${SOURCE_DIR}/bindings/rust/${crate}/Cargo.toml manifest)
     if(NOT manifest MATCHES "\nversion = \"${version}\"\n")
-        fail("rust/${crate}/Cargo.toml is not at version ${version}")
+        fail("bindings/rust/${crate}/Cargo.toml is not at version ${version}")
     endif()
 endforeach()
 if(NOT manifest MATCHES "vintrel-sys = { version = \"=${version}\"")
-    fail("rust/vintrel/Cargo.toml does not ask for vintrel-sys ${version}")
+    fail("bindings/rust/vintrel/Cargo.toml does not ask for vintrel-sys ${version}")
 endif()
 
 # debian/changelog: "vintrel (VERSION) ...", then " -- NAME <MAIL>  Day, DD Mon YYYY ...".
