@@ -1,6 +1,7 @@
 """The installed vintrel package, as a user calls it. Python's own datetime is the oracle for
 years 1 to 9999; the library's own range beyond that is checked in the library's suite."""
 import datetime
+import importlib.metadata
 import itertools
 import os
 import pathlib
@@ -30,7 +31,7 @@ def test_calendar_edges(day, month, year, valid):
     assert vintrel.is_valid_date(Date(day, month, year)) is valid
 
 
-def test_every_day_of_four_centuries_agrees_with_datetime():
+def test_every_day_of_years_at_each_leap_rule_agrees_with_datetime():
     for year in (1, 4, 100, 1600, 1900, 2000, 2023, 2024, 2100, 9999):
         for month in range(0, 14):
             for day in range(0, 33):
@@ -100,10 +101,76 @@ def test_wrong_types_raise_type_error_naming_the_argument(call, names):
 
 
 def test_allow_swap_is_keyword_only():
-    with pytest.raises(TypeError):
+    with pytest.raises(TypeError, match="takes 3 positional arguments but 4 were given"):
         vintrel.in_range((1, 1, 2024), (1, 1, 2024), (1, 1, 2024), True)
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: vintrel.in_range((1, 1, 2024), (1, 1, 2024)), "missing required argument 'target'"),
+    (lambda: vintrel.in_range((1, 1, 2024), (1, 1, 2024), (1, 1, 2024), allowswap=True),
+     "unexpected keyword argument 'allowswap'"),
+    (lambda: vintrel.in_range((1, 1, 2024), (1, 1, 2024), (1, 1, 2024), start=(1, 1, 2024)),
+     "multiple values for argument 'start'"),
+    (lambda: vintrel.is_valid_date(), "missing required argument 'date'"),
+    (lambda: vintrel.is_valid_date((1, 1, 1), (1, 1, 1)), "takes 1 positional argument but 2"),
+])
+def test_arguments_are_bound_as_a_def_would(call, message):
+    with pytest.raises(TypeError, match=message):
+        call()
+
+
+def test_arguments_may_come_by_keyword():
+    assert vintrel.is_valid_date(date=(29, 2, 2024))
+    assert vintrel.in_range(target=(29, 2, 2024), end=(1, 1, 2024), start=(15, 3, 2024),
+                            allow_swap=True)
+
+
+def test_date_orders_chronologically():
+    dates = [Date(1, 1, 2025), Date(31, 12, 2024), Date(29, 2, 2024), Date(1, 3, 2024),
+             Date(2, 1, 2024)]
+    assert sorted(dates) == [Date(2, 1, 2024), Date(29, 2, 2024), Date(1, 3, 2024),
+                             Date(31, 12, 2024), Date(1, 1, 2025)]
+    assert Date(1, 1, 2025) > Date(31, 12, 2024) >= Date(31, 12, 2024)
+    assert Date(2, 1, 2024) < Date(1, 2, 2024) <= Date(1, 2, 2024)
+    assert max(dates) == Date(1, 1, 2025) and min(dates) == Date(2, 1, 2024)
+    # Still the tuple it is, equal to its fields and usable wherever a date is asked for.
+    assert Date(29, 2, 2024) == (29, 2, 2024) and hash(Date(29, 2, 2024)) == hash((29, 2, 2024))
+
+
+def test_datetime_subclasses_are_dates():
+    moment = datetime.datetime(2024, 2, 29, 23, 59)
+    assert vintrel.is_valid_date(moment)
+    assert vintrel.in_range((1, 1, 2024), (29, 2, 2024), moment)
+
+
+def test_errors_inside_an_index_method_propagate():
+    class Broken:
+        def __index__(self):
+            raise RuntimeError("broken")
+    with pytest.raises(RuntimeError, match="broken"):
+        vintrel.is_valid_date((1, 1, Broken()))
 
 
 def test_version_is_the_librarys_and_hints_are_shipped():
     assert vintrel.__version__ == os.environ["VINTREL_EXPECTED_VERSION"]
     assert (pathlib.Path(vintrel.__file__).parent / "py.typed").exists()
+
+
+def test_the_wheels_own_library_is_the_one_loaded():
+    package = pathlib.Path(vintrel.__file__).parent
+    if not (package / "libvintrel.so.1").exists():
+        pytest.skip("a build from the source distribution compiles the library in")
+    maps = pathlib.Path("/proc/self/maps").read_text().splitlines()
+    loaded = {line.split()[-1] for line in maps if line.endswith("libvintrel.so.1")}
+    assert len(loaded) == 1, loaded
+    assert pathlib.Path(loaded.pop()).resolve().is_relative_to(package.resolve())
+
+
+def test_metadata_names_the_licence_the_python_and_the_readme():
+    meta = importlib.metadata.metadata("vintrel")
+    assert meta["Name"] == "vintrel" and meta["License"] == "MIT"
+    assert meta["Requires-Python"] == ">=3.8"
+    assert "vintrel for Python" in meta.get_payload()
+    assert not [value for _, value in meta.items() if "://" in value]  # no URL, placeholder or not
+    files = {str(f) for f in importlib.metadata.files("vintrel")}
+    assert any(f.endswith(".dist-info/LICENSE") for f in files)

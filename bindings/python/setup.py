@@ -1,0 +1,35 @@
+"""The source distribution's build: the extension module, with the library's one source unit
+(csrc/, copied in when the source distribution is made) compiled into it, for any platform the
+wheels do not cover. On CPython 3.11 and later the module is written to the limited API and the
+wheel is tagged abi3, as the published wheels are. The metadata is pyproject.toml's."""
+import sys
+
+from setuptools import Extension, setup
+from setuptools.command.build_ext import build_ext
+
+LIMITED = sys.version_info >= (3, 11) and sys.implementation.name == "cpython"
+
+
+class CompileTheLibrary(build_ext):
+    """Compiles csrc/src/vintrel.cpp as C++17 with the release build's flags, and links the
+    object into the extension module, which exports nothing of it."""
+
+    def build_extension(self, ext):
+        if self.compiler.compiler_type == "msvc":
+            flags = ["/std:c++17", "/O2", "/GR-", "/EHs-c-"]
+        else:
+            flags = ["-std=c++17", "-O3", "-fvisibility=hidden", "-fno-exceptions", "-fno-rtti"]
+        ext.extra_objects = self.compiler.compile(
+            ["csrc/src/vintrel.cpp"], output_dir=self.build_temp, include_dirs=["csrc/include"],
+            macros=[("VINTREL_API", ""), ("NDEBUG", None)], extra_postargs=flags)
+        super().build_extension(ext)
+
+
+setup(
+    ext_modules=[Extension(
+        "vintrel._vintrel", ["_vintrel.c"], include_dirs=["csrc/include"],
+        define_macros=[("VINTREL_API", "")] + ([("Py_LIMITED_API", "0x030B0000")] if LIMITED else []),
+        py_limited_api=LIMITED)],
+    cmdclass={"build_ext": CompileTheLibrary},
+    options={"bdist_wheel": {"py_limited_api": "cp311"}} if LIMITED else {},
+)
