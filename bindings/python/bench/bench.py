@@ -5,8 +5,8 @@
 The plain checks: datetime.date(year, month, day) in try/except for validity, and for a range
 that on each date, then tuples (year, month, day) compared, exchanged when allowed. Each figure
 is the median of R timed passes over the same N mixed dates (most of them valid, the rest
-invalid in the usual ways), in nanoseconds per date; the ratios are the package's time over the
-plain check's, measured in this run. The array functions are timed per date, over a buffer of
+invalid in the usual ways), in nanoseconds per date; each ratio is the median of the package's
+time over the plain check's, in passes that alternate, so that both meet the same machine. The array functions are timed per date, over a buffer of
 the same dates. Timings are figures, never a test: the machine is shared and its CPU changes.
 """
 import argparse
@@ -55,13 +55,21 @@ def mixed_dates(count, rng):
     return dates
 
 
-def per_date(run, count, repeat):
-    times = []
+def per_date(run, count):
+    began = time.perf_counter_ns()
+    run()
+    return (time.perf_counter_ns() - began) / count
+
+
+def compare(package, plain, count, repeat):
+    """Median times of the two, and the median of their ratios, timed in alternation so that a
+    change of the machine's speed during the run falls on both alike."""
+    ours, theirs = [], []
     for _ in range(repeat):
-        began = time.perf_counter_ns()
-        run()
-        times.append((time.perf_counter_ns() - began) / count)
-    return statistics.median(times)
+        ours.append(per_date(package, count))
+        theirs.append(per_date(plain, count))
+    ratio = statistics.median(a / b for a, b in zip(ours, theirs))
+    return statistics.median(ours), statistics.median(theirs), ratio
 
 
 def main():
@@ -97,11 +105,12 @@ def main():
          lambda: vintrel.in_range_many(starts_buffer, ends_buffer, dates_buffer, allow_swap=True),
          lambda: [plain_in_range(s, e, t, True) for s, e, t in triples]),
     ]
-    print(f"{n} mixed dates, median of {options.repeat} passes, one core; ns per date")
+    print(f"{n} mixed dates, medians of {options.repeat} alternating passes, one core; "
+          "ns per date")
     print(f"{'':32} {'vintrel':>9} {'plain':>9} {'ratio':>7}")
     for name, package, plain in rows:
-        ours, theirs = per_date(package, n, options.repeat), per_date(plain, n, options.repeat)
-        print(f"{name:32} {ours:9.1f} {theirs:9.1f} {ours / theirs:7.3f}x")
+        ours, theirs, ratio = compare(package, plain, n, options.repeat)
+        print(f"{name:32} {ours:9.1f} {theirs:9.1f} {ratio:7.3f}x")
 
 
 main()
