@@ -400,8 +400,10 @@ inline bool vintrel(Date start, Date end, Date target, uint8_t allow_swap) {
     const __m128i product = _mm_mullo_epi32(
         years, _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(opaque(kInverse25))), 0));
     const __m128i by_25 = _mm_cmpeq_epi32(opaque_vector(_mm_srli_epi32(product, 27)), zero);
-    const __m128i common =
-        _mm_blendv_epi8(_mm_slli_epi32(years, 30), _mm_slli_epi32(years, 28), by_25);
+    // Both shifts stay opaque: clang for AVX2 would otherwise turn the blend of two shifts into
+    // one variable shift by a blend of two constant vectors, loaded from a literal in memory.
+    const __m128i common = _mm_blendv_epi8(opaque_vector(_mm_slli_epi32(years, 30)),
+                                           opaque_vector(_mm_slli_epi32(years, 28)), by_25);
     const __m128i leap = _mm_cmpeq_epi32(common, zero);
     const __m128i flip = _mm_srli_epi16(_mm_packs_epi32(leap, leap), 12); // 15 in a leap lane
 

@@ -31,6 +31,14 @@ TEST(LeapRule, TwentyNinthOfFebruaryExistsOnlyInLeapYears) {
         EXPECT_EQ(model::is_leap(c.year), c.leap); // the model agrees with the table too
         EXPECT_TRUE(is_valid_date({28, 2, c.year}));
         EXPECT_FALSE(is_valid_date({30, 2, c.year}));
+        // vintrel checks validity in code of its own (the lane forms'): each day as a range.
+        for (const uint8_t flag : {0, 1}) {
+            const Date leap_day{29, 2, c.year}, before{28, 2, c.year}, after{1, 3, c.year};
+            EXPECT_EQ(vintrel(leap_day, leap_day, leap_day, flag), c.leap);
+            EXPECT_TRUE(vintrel(before, before, before, flag));
+            EXPECT_TRUE(vintrel(after, after, after, flag));
+            EXPECT_EQ(vintrel(before, after, leap_day, flag), c.leap);
+        }
     }
 }
 

@@ -50,6 +50,16 @@ class Failures {
                 std::to_string(library));
         }
     }
+    // The same date as a range of one day, through vintrel, whose lane forms test validity in
+    // code of their own: the answer is the date's validity, with either flag.
+    void check_day_range(Date d, bool model) {
+        for (const uint8_t flag : {0, 1}) {
+            if (vintrel(d, d, d, flag) != model) {
+                add("vintrel(" + show(d) + " three times, " + std::to_string(flag) + "): model " +
+                    std::to_string(model));
+            }
+        }
+    }
     ~Failures() {
         for (const std::string& f : first_) {
             ADD_FAILURE() << f;
@@ -70,10 +80,13 @@ TEST(Sweep, EveryYearAroundTheLeapDay) {
     Failures failures;
     for_every_int32([&](int32_t y) {
         const bool year_ok = y >= 1;
+        const bool leap_ok = year_ok && model::is_leap_by_cycle(y);
         failures.check_valid({28, 2, y}, year_ok, is_valid_date({28, 2, y}));
-        failures.check_valid({29, 2, y}, year_ok && model::is_leap_by_cycle(y),
-                             is_valid_date({29, 2, y}));
+        failures.check_valid({29, 2, y}, leap_ok, is_valid_date({29, 2, y}));
         failures.check_valid({1, 3, y}, year_ok, is_valid_date({1, 3, y}));
+        failures.check_day_range({28, 2, y}, year_ok);
+        failures.check_day_range({29, 2, y}, leap_ok);
+        failures.check_day_range({1, 3, y}, year_ok);
     });
 }
 

@@ -1,16 +1,21 @@
 /* Checks the proof's lemmas (lemmas.py) for every 32-bit number x, read unsigned:
- *   x % 100 == 0  ==  (x % 25 == 0 && x % 4 == 0)
- *   x % 400 == 0  ==  (x % 25 == 0 && x % 16 == 0)
- *   x % 25 == 0   ==  ((uint32_t)(x * 0xC28F5C29) <= 171798691)
- *   x % 25 == 0   ==  ((uint32_t)(x * 0xC28F5C29) >> 27 == 0), where x < 2^31
- * The divisions are the compiler's, on the machine's integers: nothing here shares the library's
- * arithmetic. Runs one thread for each part of the range; exits 1 naming the first failure. */
+ *   100 | x  ==  (25 | x && 4 | x)
+ *   400 | x  ==  (25 | x && 16 | x)
+ *   25 | x   ==  ((uint32_t)(x * 0xC28F5C29) <= 171798691)
+ *   25 | x   ==  ((uint32_t)(x * 0xC28F5C29) >> 27 == 0), where x < 2^31
+ * Divisibility is counted, not computed: walking x upwards, the remainders by 25, 100 and 400
+ * each step by one and wrap at their divisor, starting from a true division at the start of each
+ * part (by a divisor the compiler cannot see, so that it cannot become the multiply by the
+ * inverse of 25 that the lemmas are about). 4 and 16 are tested on the low bits. Runs one thread
+ * for each part of the range; exits 1 naming the first failure. */
 #include <inttypes.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 
 enum { kParts = 16 };
+
+static volatile uint32_t divisors[3] = {25, 100, 400};
 
 typedef struct {
     uint32_t first;
@@ -19,20 +24,26 @@ typedef struct {
     uint32_t at;
 } Part;
 
-static void* check(void* arg) {
-    Part* part = (Part*)arg;
+static void *check(void *arg) {
+    Part *part = (Part *)arg;
+    const uint32_t d25 = divisors[0], d100 = divisors[1], d400 = divisors[2];
+    uint32_t r25 = part->first % d25, r100 = part->first % d100, r400 = part->first % d400;
     for (uint64_t i = 0; i < part->count; ++i) {
         const uint32_t x = (uint32_t)(part->first + i);
-        const int by25 = x % 25u == 0;
-        const int ok = (x % 100u == 0) == (by25 && x % 4u == 0) &&
-                       (x % 400u == 0) == (by25 && x % 16u == 0) &&
-                       by25 == ((uint32_t)(x * 0xC28F5C29u) <= 171798691u) &&
-                       (x >> 31 != 0 || by25 == ((uint32_t)(x * 0xC28F5C29u) >> 27 == 0));
+        const int by25 = r25 == 0;
+        const uint32_t product = x * 0xC28F5C29u;
+        const int ok = (r100 == 0) == (by25 && (x & 3u) == 0) &&
+                       (r400 == 0) == (by25 && (x & 15u) == 0) &&
+                       by25 == (product <= 171798691u) &&
+                       (x >> 31 != 0 || by25 == (product >> 27 == 0));
         if (!ok) {
             part->failed = 1;
             part->at = x;
             return NULL;
         }
+        r25 = r25 + 1 == d25 ? 0 : r25 + 1;
+        r100 = r100 + 1 == d100 ? 0 : r100 + 1;
+        r400 = r400 + 1 == d400 ? 0 : r400 + 1;
     }
     return NULL;
 }
@@ -57,7 +68,8 @@ int main(void) {
         }
     }
     if (!failed) {
-        printf("lemmas hold for all %" PRIu64 " 32-bit numbers\n", size * kParts);
+        printf("lemmas hold for all %" PRIu64 " 32-bit numbers, divisibility counted\n",
+               size * kParts);
     }
     return failed;
 }

@@ -1,37 +1,105 @@
-# The proof that both functions give the calendar's answers for every input, read from the built
-# library's x86-64 machine code: native optimised builds (g++ or clang), uninstrumented. Debug
-# code calls its helpers, which the straight-line translator refuses. The lemma program checks,
-# for every 32-bit number, the facts the solver is given about divisibility. The unit tests prove
-# the default and clang builds; the package tests the library that the Debian packages ship.
+# Proof.EveryInput: the proof that both functions give the calendar's answers for every input,
+# read from the file users load: the x86-64 Linux library (SSE or VEX code), the Windows DLL,
+# the AArch64 Linux library and the WebAssembly module, in optimised builds. Debug code calls its
+# helpers, which the straight-line translators refuse: such a build skips the proof out loud.
+# Instrumented builds carry their runtimes' hooks and are no artefact users load.
+#
+# Three programs take part: prove.py, run by this machine's Python with z3 and capstone; the
+# lemma program, built for this machine and run here, which checks the lemmas for every 32-bit
+# number; and the replay, which asks the library questions through its C API on the library's
+# own platform (replay.c under the preset's runner, or replay.mjs under Node.js).
 # vintrel_checked_library names the library to prove.
-find_package(Threads REQUIRED)
-if(NOT CMAKE_CROSSCOMPILING AND NOT VINTREL_INSTRUMENTED AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
-   AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
-    # An AVX build (-march=native on such a CPU) writes the lane form's vector instructions in
-    # VEX encodings, which the translator does not read.
-    include(CheckCXXSourceCompiles)
-    set(CMAKE_REQUIRED_QUIET ON)
-    check_cxx_source_compiles("#if defined(__AVX__)\n#error VEX\n#endif\nint main() {}"
-        VINTREL_LEGACY_SSE)
-    if(NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
-        message(STATUS "Skipping Proof.EveryInput: it reads optimised code, and this build is "
-            "'${CMAKE_BUILD_TYPE}'")
-    elseif(NOT VINTREL_LEGACY_SSE)
-        message(STATUS "Skipping Proof.EveryInput: it reads SSE encodings, and this build targets "
-            "AVX; the x86-64-v2 preset proves the lane form")
-    else()
-        vintrel_find_python(proof_python "z3, capstone")
-        if(proof_python)
-            add_executable(vintrel_lemmas ${PROJECT_SOURCE_DIR}/tests/proof/lemmas.c)
-            target_link_libraries(vintrel_lemmas PRIVATE Threads::Threads vintrel_build_flags)
-            target_compile_features(vintrel_lemmas PRIVATE c_std_99)
-            add_test(NAME Proof.EveryInput COMMAND ${proof_python}
-                ${PROJECT_SOURCE_DIR}/tests/proof/prove.py ${vintrel_checked_library}
-                $<TARGET_FILE:vintrel_lemmas>)
-            set_tests_properties(Proof.EveryInput PROPERTIES TIMEOUT 600)
-        else()
-            vintrel_skip("Proof.EveryInput (a solver's proof over every input)"
-                "python3-z3 python3-capstone")
-        endif()
+if(VINTREL_INSTRUMENTED)
+    return()
+endif()
+if(VINTREL_WASM)
+    set(proof_target "WebAssembly")
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND
+       CMAKE_SYSTEM_NAME MATCHES "^(Linux|Windows)$")
+    set(proof_target "x86-64 ${CMAKE_SYSTEM_NAME}")
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$" AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(proof_target "AArch64 Linux")
+else()
+    message(STATUS "No proof of the ${CMAKE_SYSTEM_PROCESSOR} library: no translator reads its "
+        "code (the suite's sampled checks run)")
+    return()
+endif()
+if(NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    vintrel_skip("Proof.EveryInput (it reads optimised code; this build is '${CMAKE_BUILD_TYPE}')"
+        "an optimised build type: Release or RelWithDebInfo")
+    return()
+endif()
+vintrel_find_python(proof_python "z3, capstone")
+if(NOT proof_python)
+    vintrel_skip("Proof.EveryInput (a solver's proof over every input)"
+        "python3-z3 python3-capstone")
+    return()
+endif()
+set(proof_dir ${PROJECT_SOURCE_DIR}/tests/proof)
+
+# The lemma program, for this machine whatever the target.
+if(CMAKE_CROSSCOMPILING)
+    find_program(HOST_CC_PROGRAM NAMES cc gcc)
+    if(NOT HOST_CC_PROGRAM)
+        vintrel_skip("Proof.EveryInput (the lemma program needs this machine's C compiler)" gcc)
+        return()
     endif()
+    set(lemma_program ${CMAKE_CURRENT_BINARY_DIR}/vintrel_lemmas_host)
+    add_custom_command(OUTPUT ${lemma_program}
+        COMMAND ${HOST_CC_PROGRAM} -std=c99 -O2 -pthread ${proof_dir}/lemmas.c -o ${lemma_program}
+        DEPENDS ${proof_dir}/lemmas.c VERBATIM)
+    add_custom_target(vintrel_lemmas ALL DEPENDS ${lemma_program})
+else()
+    find_package(Threads REQUIRED)
+    add_executable(vintrel_lemmas ${proof_dir}/lemmas.c)
+    target_link_libraries(vintrel_lemmas PRIVATE Threads::Threads vintrel_build_flags)
+    target_compile_features(vintrel_lemmas PRIVATE c_std_99)
+    set(lemma_program $<TARGET_FILE:vintrel_lemmas>)
+endif()
+
+# The replay, on the library's platform.
+if(VINTREL_WASM)
+    find_program(NODE_PROGRAM NAMES node nodejs)
+    if(NOT NODE_PROGRAM)
+        vintrel_skip("Proof.EveryInput (its replay runs under Node.js)" nodejs)
+        return()
+    endif()
+    set(replay ${NODE_PROGRAM} ${proof_dir}/replay.mjs ${vintrel_checked_library})
+else()
+    if(NOT TARGET vintrel_replay)
+        add_executable(vintrel_replay ${proof_dir}/replay.c)
+        target_link_libraries(vintrel_replay PRIVATE vintrel_build_flags ${CMAKE_DL_LIBS})
+        target_compile_features(vintrel_replay PRIVATE c_std_99)
+    endif()
+    set(replay ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:vintrel_replay>
+        ${vintrel_checked_library})
+endif()
+
+add_test(NAME Proof.EveryInput COMMAND ${proof_python} ${proof_dir}/prove.py
+    ${vintrel_checked_library} ${lemma_program} ${replay})
+set_tests_properties(Proof.EveryInput PROPERTIES TIMEOUT 300 LABELS proof)
+message(STATUS "Proof.EveryInput proves the ${proof_target} library")
+
+# Proof.Variants (exhaustive): every compiler and target of the presets at -O2 and -O3, each
+# proved, and faults made on purpose, each caught (variants.py). Natively, once per tree.
+if(NOT CMAKE_CROSSCOMPILING AND VINTREL_BUILD_TESTS AND NOT TEST Proof.Variants)
+    set(missing "")
+    foreach(tool IN ITEMS g++:g++ clang++:clang x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64
+            wine:wine aarch64-linux-gnu-g++:g++-aarch64-linux-gnu qemu-aarch64:qemu-user
+            node:nodejs wasm-ld:lld)
+        string(REPLACE ":" ";" tool "${tool}")
+        list(GET tool 0 program)
+        list(GET tool 1 package)
+        string(MAKE_C_IDENTIFIER "VARIANT_${program}" variable)
+        find_program(${variable} ${program})
+        if(NOT ${variable})
+            list(APPEND missing ${package})
+        endif()
+    endforeach()
+    if(missing)
+        vintrel_skip("part of Proof.Variants (the targets whose tools are missing)" "${missing}")
+    endif()
+    add_test(NAME Proof.Variants COMMAND ${proof_python} ${proof_dir}/variants.py
+        ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/proof-variants ${lemma_program})
+    set_tests_properties(Proof.Variants PROPERTIES LABELS exhaustive TIMEOUT 1800 RUN_SERIAL ON)
 endif()

@@ -1,91 +1,45 @@
 """x86-64 machine code of one function, as bit-vector formulas of its inputs.
 
-The artefact is the built shared library itself: the function's bytes are read from the ELF file
-at the address its symbol gives, disassembled with capstone, and executed symbolically, one
+The artefact is the library file itself: a Linux shared library (ELF, the System V calling
+convention) or a Windows DLL (PE32+, the Microsoft x64 convention). The function's bytes are read
+at the address its export gives, disassembled with capstone and executed symbolically, one
 instruction after another. What this trusts: capstone's decoding, and the semantics written below
 for each instruction, which follow Intel's manual (a 32-bit write clears the upper half of its
-register, 8- and 16-bit writes keep it; shift counts are masked to 5 or 6 bits). Flags that the
-manual leaves undefined, and those of shifts (unchanged when the masked count is 0), become fresh
-unknowns, so code that read them could not be proved. Memory is the stack alone: the return
-address and the caller's argument slots above it, addressed from rsp by constants.
+register, 8- and 16-bit writes keep it; shift counts are masked to 5 or 6 bits; a VEX-encoded
+instruction reads its sources and leaves the first untouched). Flags that the manual leaves
+undefined become fresh unknowns, so code that read them could not be proved.
 
-The 128-bit SSE registers are inputs too, each any value at entry; the vector instructions below
-work on them lane by lane, as the manual's pseudocode does (saturating packs and subtraction, the
-byte shuffle with its zeroing bit, ptest's two flags). Only the legacy SSE encodings are read:
-AVX's VEX forms are refused like any other instruction this file does not know.
+The 128-bit vector registers are inputs too, each any value at entry; the vector instructions
+below work on them lane by lane, as the manual's pseudocode does, in their SSE (destination and
+first source one register) and VEX (three or four operands) forms. A 256-bit register is refused.
 
-The code must be straight-line and end in ret. An instruction, operand or address this file does
-not know raises Unsupported: the proof fails loudly, never passes.
+Memory is what the convention gives the function: its stack (the return address and, above it,
+the caller's frame, addressed from rsp by constants) and, under the Microsoft convention, the
+three records the caller passes by address in rcx, rdx and r8. A store is allowed to the stack
+alone; at ret, every byte of the caller's frame that was stored to must hold its entry value
+again, and the return address too. Any other address is refused.
+
+The code must be straight-line and end in ret.
 """
-import struct
-
 import capstone
 import z3
 from capstone import x86_const as x86
 
-from lemmas import INVERSE_25, times_inverse_25
+from artefact import (Symbolic, Translation, Unsupported, date_of, elf_function, execute, join,
+                      lanes, mask, pe_function, saturate)
 
 XMM = [f"xmm{i}" for i in range(16)]
-
-
-def lanes(value, width):
-    """A vector's lanes of the given width, lowest first."""
-    return [z3.Extract(width * i + width - 1, width * i, value)
-            for i in range(value.size() // width)]
-
-
-def join(parts):
-    """Lanes, lowest first, as one vector."""
-    return z3.Concat(*reversed(parts)) if len(parts) > 1 else parts[0]
-
-
-def saturate(value, width, signed):
-    """A lane, read as signed, clamped to the signed or unsigned range of width bits."""
-    low, high = (-(1 << (width - 1)), (1 << (width - 1)) - 1) if signed else (0, (1 << width) - 1)
-    n = value.size()
-    clamped = z3.If(value < low, z3.BitVecVal(low, n),
-                    z3.If(value > high, z3.BitVecVal(high, n), value))
-    return z3.Extract(width - 1, 0, clamped)
-
-
-def mask(condition, width):
-    return z3.If(condition, z3.BitVecVal(-1, width), z3.BitVecVal(0, width))
-
-
-class Unsupported(Exception):
-    pass
-
-
-def function_bytes(path, name):
-    """The bytes of the named function symbol of an ELF64 little-endian shared library."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:4] != b"\x7fELF" or data[4] != 2 or data[5] != 1:
-        raise Unsupported(f"{path} is not a 64-bit little-endian ELF file")
-    if struct.unpack_from("<H", data, 18)[0] != 62:
-        raise Unsupported(f"{path} is not x86-64 code")
-    shoff, = struct.unpack_from("<Q", data, 40)
-    shentsize, shnum = struct.unpack_from("<HH", data, 58)
-    sections = [struct.unpack_from("<IIQQQQIIQQ", data, shoff + i * shentsize)
-                for i in range(shnum)]
-    for _, kind, _, _, offset, size, link, _, _, entsize in sections:
-        if kind != 11:  # SHT_DYNSYM: the exported symbols
-            continue
-        strings = sections[link][4]
-        for at in range(offset, offset + size, entsize):
-            st_name, _, _, _, value, length = struct.unpack_from("<IBBHQQ", data, at)
-            end = data.index(b"\0", strings + st_name)
-            if data[strings + st_name:end].decode() == name and value:
-                for _, _, _, addr, sec_offset, sec_size, _, _, _, _ in sections:
-                    if addr <= value < addr + sec_size and sec_offset:
-                        start = sec_offset + value - addr
-                        return value, data[start:start + length]
-    raise Unsupported(f"no exported function {name} in {path}")
-
-
 REGISTERS = ["rax", "rbx", "rcx", "rdx", "rsi", "rdi", "rbp", "rsp"] + [f"r{i}" for i in
                                                                          range(8, 16)]
-CALLEE_SAVED = ["rbx", "rbp", "r12", "r13", "r14", "r15"]
+# What each convention says the callee keeps for its caller, besides rsp.
+KEPT = {
+    "sysv": ["rbx", "rbp", "r12", "r13", "r14", "r15"],
+    "ms": ["rbx", "rbp", "rdi", "rsi", "r12", "r13", "r14", "r15"] + XMM[6:],
+}
+# Where each convention puts a function's arguments: records in register pairs (System V) or by
+# address (Microsoft); vintrel's flag in a stack slot (System V) or in r9 (Microsoft).
+RECORD_POINTERS = ["rcx", "rdx", "r8"]
+SYSV_WORDS = ["rdi", "rsi", "rdx", "rcx", "r8", "r9"]
 
 
 def _aliases():
@@ -117,44 +71,42 @@ CONDITIONS = {
     "le": lambda f: z3.Or(f["zf"], f["sf"] != f["of"]),
     "g": lambda f: z3.And(z3.Not(f["zf"]), f["sf"] == f["of"]),
 }
+CONDITIONS.update({"c": CONDITIONS["b"], "nc": CONDITIONS["ae"], "z": CONDITIONS["e"],
+                   "nz": CONDITIONS["ne"], "nae": CONDITIONS["b"], "nb": CONDITIONS["ae"],
+                   "na": CONDITIONS["be"], "nbe": CONDITIONS["a"], "nge": CONDITIONS["l"],
+                   "nl": CONDITIONS["ge"], "ng": CONDITIONS["le"], "nle": CONDITIONS["g"]})
 
 
-class Machine:
-    """The registers, flags and stack of one call, from its entry to its ret."""
+class Machine(Symbolic):
+    """The registers, flags and memory of one call, from its entry to its ret."""
 
-    def __init__(self, name):
-        self.name = name
+    def __init__(self, name, abi):
+        super().__init__(name)
+        self.abi = abi
         self.regs = {r: z3.BitVec(f"{name}.{r}", 64) for r in REGISTERS}
         self.regs.update({r: z3.BitVec(f"{name}.{r}", 128) for r in XMM})
         self.entry = dict(self.regs)
         self.flags = {f: z3.Bool(f"{name}.{f}.entry") for f in ("cf", "zf", "sf", "of")}
-        self.stack = {}  # byte offset from rsp at entry -> 8-bit value
-        self.entry_stack = {}  # the same, as the caller left it
-        self.fresh = 0
-        self.multiplied = []  # arguments of times_inverse_25
-        self.returned = False
-
-    def unknown(self, what, width=None):
-        self.fresh += 1
-        if width is None:
-            return z3.Bool(f"{self.name}.{what}.{self.fresh}")
-        return z3.BitVec(f"{self.name}.{what}.{self.fresh}", width)
-
-    def entry_byte(self, offset):
-        """The byte at rsp(entry) + offset as the caller left it: an input, named by offset."""
-        if offset not in self.entry_stack:
-            self.entry_stack[offset] = z3.BitVec(f"{self.name}.stack[{offset}]", 8)
-        return self.entry_stack[offset]
+        self.stack = {}  # byte offset from rsp at entry -> 8-bit value now
+        self.records = [{} for _ in RECORD_POINTERS]  # Microsoft: the records' bytes
+        self.returned_to = None  # the address ret jumped to
 
     def stack_byte(self, offset):
-        """The byte at rsp(entry) + offset now."""
         if offset not in self.stack:
             self.stack[offset] = self.entry_byte(offset)
         return self.stack[offset]
 
+    def record_byte(self, record, offset):
+        if offset not in self.records[record]:
+            self.records[record][offset] = z3.BitVec(f"{self.name}.record{record}[{offset}]", 8)
+        return self.records[record][offset]
+
+    def record_word(self, record, first, count):
+        return z3.Concat(*[self.record_byte(record, first + i) for i in reversed(range(count))])
+
     # Operands.
     def address(self, op, insn):
-        """The value of lea's address expression."""
+        """The value of a memory operand's address expression."""
         mem = op.mem
         if mem.segment != 0:
             raise Unsupported(f"segment in {insn.mnemonic} {insn.op_str}")
@@ -168,11 +120,20 @@ class Machine:
             value = value + self.read_reg(insn.reg_name(mem.index)) * mem.scale
         return value
 
-    def stack_offset(self, op, insn):
-        mem = op.mem
-        if mem.base == 0 or insn.reg_name(mem.base) != "rsp" or mem.index != 0:
-            raise Unsupported(f"memory other than the stack in {insn.mnemonic} {insn.op_str}")
-        return self.rsp_offset() + mem.disp
+    def locate(self, op, insn):
+        """Where a memory operand points: ("stack", offset from rsp at entry) or, under the
+        Microsoft convention, ("record", which, offset). Anything else is refused."""
+        address = self.address(op, insn)
+        delta = z3.simplify(address - self.entry["rsp"])
+        if z3.is_bv_value(delta):
+            return "stack", delta.as_signed_long()
+        if self.abi == "ms":
+            for record, pointer in enumerate(RECORD_POINTERS):
+                delta = z3.simplify(address - self.entry[pointer])
+                if z3.is_bv_value(delta) and 0 <= delta.as_signed_long() <= 12 - op.size:
+                    return "record", (record, delta.as_signed_long())
+        raise Unsupported(f"memory other than the stack and the records in {insn.mnemonic} "
+                          f"{insn.op_str}")
 
     def rsp_offset(self):
         delta = z3.simplify(self.regs["rsp"] - self.entry["rsp"])
@@ -193,6 +154,8 @@ class Machine:
         if name in XMM:
             self.regs[name] = z3.simplify(value)
             return
+        if name not in ALIASES:
+            raise Unsupported(f"register {name}")
         full, low, width = ALIASES[name]
         value = z3.simplify(value)
         if width == 64:
@@ -210,24 +173,39 @@ class Machine:
 
     def read(self, op, insn, width):
         if op.type == x86.X86_OP_REG:
-            return self.read_reg(insn.reg_name(op.reg))
+            name = insn.reg_name(op.reg)
+            if name.startswith("ymm") or name.startswith("zmm"):
+                raise Unsupported(f"register {name} wider than 128 bits")
+            return self.read_reg(name)
         if op.type == x86.X86_OP_IMM:
             return z3.BitVecVal(op.imm & (2**width - 1), width)
         if op.type == x86.X86_OP_MEM:
-            offset = self.stack_offset(op, insn)
-            data = [self.stack_byte(offset + i) for i in range(op.size)]
+            kind, where = self.locate(op, insn)
+            if kind == "stack":
+                data = [self.stack_byte(where + i) for i in range(op.size)]
+            else:
+                data = [self.record_byte(where[0], where[1] + i) for i in range(op.size)]
             return z3.Concat(*reversed(data)) if len(data) > 1 else data[0]
         raise Unsupported(f"operand in {insn.mnemonic} {insn.op_str}")
 
     def write(self, op, insn, value):
         if op.type == x86.X86_OP_REG:
-            self.write_reg(insn.reg_name(op.reg), value)
+            name = insn.reg_name(op.reg)
+            if name.startswith("ymm") or name.startswith("zmm"):
+                raise Unsupported(f"register {name} wider than 128 bits")
+            self.write_reg(name, value)
         elif op.type == x86.X86_OP_MEM:
-            offset = self.stack_offset(op, insn)
-            for i in range(op.size):
-                self.stack[offset + i] = z3.simplify(z3.Extract(8 * i + 7, 8 * i, value))
+            kind, where = self.locate(op, insn)
+            if kind != "stack":
+                raise Unsupported(f"a store into the caller's record in {insn.mnemonic} "
+                                  f"{insn.op_str}")
+            self.store(where, value, op.size)
         else:
             raise Unsupported(f"destination in {insn.mnemonic} {insn.op_str}")
+
+    def store(self, offset, value, size):
+        for i in range(size):
+            self.stack[offset + i] = z3.simplify(z3.Extract(8 * i + 7, 8 * i, value))
 
     # Flags.
     def set_result_flags(self, result, cf, of):
@@ -250,11 +228,32 @@ class Machine:
         self.set_result_flags(result, carry,
                               z3.And(sign(a) == sign(b), sign(result) != sign(a)))
 
+    def shift_flags(self, kind, a, count, result):
+        """A shift by a constant count sets the flags from its result and the last bit shifted
+        out (the overflow flag only for a count of 1); a count of 0 leaves them; a count from a
+        register leaves them unknown."""
+        count = z3.simplify(count)
+        if not z3.is_bv_value(count):
+            self.forget_flags()
+            return
+        n, w = count.as_long(), a.size()
+        if n == 0:
+            return
+        if kind == "shl":
+            out = z3.Extract(w - n, w - n, a) == 1 if n <= w else z3.BoolVal(False)
+        else:
+            out = z3.Extract(n - 1, n - 1, a) == 1
+        sign = lambda v: z3.Extract(w - 1, w - 1, v) == 1
+        of = {"shl": sign(result) != out, "shr": sign(a), "sar": z3.BoolVal(False)}[kind]
+        self.set_result_flags(result, out, of if n == 1 else self.unknown("of"))
+
     # Instructions.
     def step(self, insn):
         m, ops = insn.mnemonic, insn.operands
         width = lambda i: ops[i].size * 8
-        if m in ("nop", "endbr64"):
+        if m in ("nop", "endbr64") or (m == "xchg" and len(ops) == 2 and
+                                       ops[0].type == ops[1].type == x86.X86_OP_REG and
+                                       ops[0].reg == ops[1].reg):
             return
         if m in ("mov", "movabs"):
             self.write(ops[0], insn, self.read(ops[1], insn, width(0)))
@@ -280,6 +279,11 @@ class Machine:
             self.set_result_flags(result, z3.BoolVal(False), z3.BoolVal(False))
             if m != "test":
                 self.write(ops[0], insn, result)
+        elif m == "andn":
+            a, b = self.read(ops[1], insn, width(0)), self.read(ops[2], insn, width(0))
+            result = ~a & b
+            self.set_result_flags(result, z3.BoolVal(False), z3.BoolVal(False))
+            self.write(ops[0], insn, result)
         elif m in ("inc", "dec"):
             a = self.read(ops[0], insn, width(0))
             one = z3.BitVecVal(1, a.size())
@@ -295,16 +299,22 @@ class Machine:
             zero = z3.BitVecVal(0, a.size())
             self.sub_flags(zero, a, zero - a)
             self.write(ops[0], insn, zero - a)
-        elif m in ("shl", "shr", "sar"):
+        elif m in ("shl", "sal", "shr", "sar"):
+            kind = "shl" if m == "sal" else m
             a = self.read(ops[0], insn, width(0))
             if len(ops) == 1:
                 count = z3.BitVecVal(1, a.size())
             else:
                 count = z3.ZeroExt(a.size() - 8, self.read(ops[1], insn, 8))  # cl or an imm8
             count = count & (63 if a.size() == 64 else 31)
-            result = a << count if m == "shl" else z3.LShR(a, count) if m == "shr" else a >> count
+            result = self.shift(kind, a, count)
             self.write(ops[0], insn, result)
-            self.forget_flags()
+            self.shift_flags(kind, a, count, result)
+        elif m in ("shlx", "shrx", "sarx"):
+            # BMI2: dst = src shifted by a register's masked count; no flag is touched.
+            a = self.read(ops[1], insn, width(0))
+            count = self.read(ops[2], insn, width(0)) & (63 if a.size() == 64 else 31)
+            self.write(ops[0], insn, self.shift(m[:3], a, count))
         elif m == "imul" and len(ops) in (2, 3):
             a = self.read(ops[1 if len(ops) == 3 else 0], insn, width(0))
             b = self.read(ops[2 if len(ops) == 3 else 1], insn, width(0))
@@ -317,12 +327,19 @@ class Machine:
         elif m.startswith("set") and m[3:] in CONDITIONS:
             self.write(ops[0], insn, z3.If(CONDITIONS[m[3:]](self.flags), z3.BitVecVal(1, 8),
                                            z3.BitVecVal(0, 8)))
+        elif m == "bt":
+            a = self.read(ops[0], insn, width(0))
+            bit = z3.ZeroExt(a.size() - 8, z3.Extract(7, 0, self.read(ops[1], insn, 8)))
+            self.forget_flags()
+            self.flags["cf"] = z3.Extract(0, 0, z3.LShR(a, bit & (a.size() - 1))) == 1
+        elif m == "xchg":
+            a, b = self.read(ops[0], insn, width(0)), self.read(ops[1], insn, width(0))
+            self.write(ops[0], insn, b)
+            self.write(ops[1], insn, a)
         elif m == "push":
             value = self.read(ops[0], insn, 64)
             self.regs["rsp"] = z3.simplify(self.regs["rsp"] - 8)
-            offset = self.rsp_offset()
-            for i in range(8):
-                self.stack[offset + i] = z3.simplify(z3.Extract(8 * i + 7, 8 * i, value))
+            self.store(self.rsp_offset(), value, 8)
         elif m == "pop":
             offset = self.rsp_offset()
             value = z3.Concat(*[self.stack_byte(offset + i) for i in reversed(range(8))])
@@ -343,74 +360,134 @@ class Machine:
             self.set_result_flags(result, z3.Extract(w, w, unsigned) == 1,
                                   signed != z3.SignExt(1, result))
             self.write(ops[0], insn, result)
-        elif m in VECTOR:
+        elif m in VECTOR or (m.startswith("v") and m[1:] in VECTOR):
             self.vector(m, ops, insn)
         elif m == "ret" and not ops:
+            offset = self.rsp_offset()
+            self.returned_to = z3.Concat(*[self.stack_byte(offset + i) for i in reversed(range(8))])
             self.regs["rsp"] = z3.simplify(self.regs["rsp"] + 8)
-            self.returned = True
         else:
             raise Unsupported(f"instruction {m} {insn.op_str}")
 
+    @staticmethod
+    def shift(kind, a, count):
+        return a << count if kind == "shl" else z3.LShR(a, count) if kind == "shr" else a >> count
 
     def vector(self, m, ops, insn):
-        """The SSE instructions: every operand a register, or an immediate count or selector."""
-        for op in ops:
-            if op.type == x86.X86_OP_MEM:
-                raise Unsupported(f"memory operand in {m} {insn.op_str}")
+        """The vector instructions, SSE or VEX, lane by lane. Sources are read as the encoding
+        says: an SSE instruction's first source is its destination, a VEX one names its own."""
+        vex = m.startswith("v") and m[1:] in VECTOR
+        base = m[1:] if vex else m
         dst = ops[0]
-        if m in ("movd", "movq"):
-            # The low 32 or 64 bits of the source; an SSE destination gets zeros above them.
-            w = 32 if m == "movd" else 64
-            source = z3.Extract(w - 1, 0, self.read(ops[1], insn, ops[1].size * 8))
-            if insn.reg_name(dst.reg) in XMM:
+        imm = ops[-1].imm if ops[-1].type == x86.X86_OP_IMM else None
+        values = [o for o in ops if o.type != x86.X86_OP_IMM]
+        read = lambda op: self.read(op, insn, op.size * 8)
+        if base in ("movd", "movq"):
+            # The low 32 or 64 bits of the source; a vector destination gets zeros above them.
+            w = 32 if base == "movd" else 64
+            source = z3.Extract(w - 1, 0, read(ops[1]))
+            if dst.type == x86.X86_OP_REG and insn.reg_name(dst.reg) in XMM:
                 source = z3.ZeroExt(128 - w, source)
             self.write(dst, insn, source)
             return
-        a = self.read(dst, insn, dst.size * 8)
-        b = self.read(ops[1], insn, ops[1].size * 8) if len(ops) > 1 else None
-        imm = ops[-1].imm if ops[-1].type == x86.X86_OP_IMM else None
-        if m in ("movdqa", "movaps"):
-            result = b
-        elif m in ("pxor", "xorps"):
-            result = a ^ b
-        elif m in ("pand", "andps"):
-            result = a & b
-        elif m in ("por", "orps"):
-            result = a | b
-        elif m in ("pandn", "andnps"):
-            result = ~a & b
-        elif m in ("pinsrd", "pinsrq"):
-            w = 32 if m == "pinsrd" else 64
+        if base == "movmskpd":
+            signs = [z3.Extract(63, 63, v) for v in lanes(read(ops[1]), 64)]
+            self.write(dst, insn, z3.ZeroExt(dst.size * 8 - 2, join(signs)))
+            return
+        if base == "ptest":
+            a, b = read(ops[0]), read(ops[1])
+            self.flags = {"zf": a & b == 0, "cf": ~a & b == 0, "sf": z3.BoolVal(False),
+                          "of": z3.BoolVal(False)}
+            return
+        if base in ("pextrb", "pextrw", "pextrd", "pextrq"):
+            w = {"b": 8, "w": 16, "d": 32, "q": 64}[base[-1]]
+            parts = lanes(read(ops[1]), w)
+            value = parts[imm % len(parts)]
+            self.write(dst, insn, z3.ZeroExt(dst.size * 8 - w, value) if dst.size * 8 > w else value)
+            return
+        if base in UNARY or base in EXTENDS or base in BROADCASTS:
+            sources = [read(values[-1])]
+        elif base in ("pblendvb", "blendvps"):
+            # SSE: the selector is xmm0; VEX names it last.
+            sources = ([read(values[1]), read(values[2]), read(values[3])] if vex else
+                       [read(dst), read(values[1]), self.read_reg("xmm0")])
+        elif base in ("pinsrb", "pinsrw", "pinsrd", "pinsrq"):
+            sources = [read(values[1]), read(values[2])] if vex else [read(dst), read(values[1])]
+        elif vex:
+            sources = [read(op) for op in values[1:]]
+        else:
+            sources = [read(dst)] + [read(op) for op in values[1:]]
+        self.write(dst, insn, self.vector_result(base, sources, imm, insn))
+
+    def vector_result(self, m, sources, imm, insn):
+        a = sources[0]
+        b = sources[1] if len(sources) > 1 else None
+        if m in ("movdqa", "movdqu", "movaps", "movups"):
+            return a
+        if m in ("pxor", "xorps"):
+            return a ^ b
+        if m in ("pand", "andps"):
+            return a & b
+        if m in ("por", "orps"):
+            return a | b
+        if m in ("pandn", "andnps"):
+            return ~a & b
+        if m in ("pinsrb", "pinsrw", "pinsrd", "pinsrq"):
+            w = {"b": 8, "w": 16, "d": 32, "q": 64}[m[-1]]
             parts = lanes(a, w)
             parts[imm % len(parts)] = z3.Extract(w - 1, 0, b)
-            result = join(parts)
-        elif m == "pshufd":
-            parts = lanes(b, 32)
-            result = join([parts[(imm >> (2 * i)) & 3] for i in range(4)])
-        elif m in ("punpckldq", "punpckhdq", "punpcklqdq", "punpckhqdq"):
-            w = 64 if m.endswith("qdq") else 32
+            return join(parts)
+        if m == "pshufd":
+            parts = lanes(a, 32)
+            return join([parts[(imm >> (2 * i)) & 3] for i in range(4)])
+        if m in ("pshuflw", "pshufhw"):
+            parts = lanes(a, 16)
+            half = 0 if m == "pshuflw" else 4
+            picked = [parts[half + ((imm >> (2 * i)) & 3)] for i in range(4)]
+            return join(picked + parts[4:] if half == 0 else parts[:4] + picked)
+        if m in ("punpcklbw", "punpckhbw", "punpcklwd", "punpckhwd", "punpckldq", "punpckhdq",
+                 "punpcklqdq", "punpckhqdq"):
+            w = {"bw": 8, "wd": 16, "dq": 32, "qdq": 64}[m[7:] if m.endswith("qdq") else m[-2:]]
             half = 0 if m[6] == "l" else 128 // w // 2
             x, y = lanes(a, w), lanes(b, w)
-            result = join([v for i in range(128 // w // 2) for v in (x[half + i], y[half + i])])
-        elif m in ("packssdw", "packuswb"):
-            w = 32 if m == "packssdw" else 16
-            result = join([saturate(v, w // 2, m == "packssdw") for v in lanes(a, w) + lanes(b, w)])
-        elif m == "pmovzxwd":
-            result = join([z3.ZeroExt(16, v) for v in lanes(b, 16)[:4]])
-        elif m in SHIFTS:
+            return join([v for i in range(128 // w // 2) for v in (x[half + i], y[half + i])])
+        if m in PACKS:
+            w, signed = PACKS[m]
+            return join([saturate(v, w // 2, signed) for v in lanes(a, w) + lanes(b, w)])
+        if m in EXTENDS:
+            narrow, wide, signed = EXTENDS[m]
+            extend = z3.SignExt if signed else z3.ZeroExt
+            return join([extend(wide - narrow, v) for v in lanes(a, narrow)[:128 // wide]])
+        if m in BROADCASTS:
+            w = BROADCASTS[m]
+            return join([z3.Extract(w - 1, 0, a)] * (128 // w))
+        if m in SHIFTS:
             w, kind = SHIFTS[m]
-            count = imm
-            if count >= w:
-                result = z3.BitVecVal(0, 128)
-            else:
-                result = join([v << count if kind == "l" else z3.LShR(v, count)
-                               for v in lanes(a, w)])
-        elif m in LANEWISE:
+            if imm is None:  # by a vector's low 64 bits
+                count = z3.Extract(63, 0, b)
+                return join([z3.If(z3.UGE(count, w), z3.BitVecVal(0, w) if kind != "a" else v >> (w - 1),
+                                   self.lane_shift(kind, v, z3.Extract(w - 1, 0, count)))
+                             for v in lanes(a, w)])
+            if imm >= w:
+                return (join([v >> (w - 1) for v in lanes(a, w)]) if kind == "a"
+                        else z3.BitVecVal(0, 128))
+            return join([self.lane_shift(kind, v, z3.BitVecVal(imm, w)) for v in lanes(a, w)])
+        if m in ("pslldq", "psrldq"):
+            n = min(imm, 16)
+            parts = lanes(a, 8)
+            zeros = [z3.BitVecVal(0, 8)] * n
+            return join((zeros + parts)[:16] if m == "pslldq" else (parts + zeros)[n:n + 16])
+        if m in VARIABLE_SHIFTS:
+            w, kind = VARIABLE_SHIFTS[m]
+            return join([z3.If(z3.UGE(c, w), z3.BitVecVal(0, w) if kind != "a" else v >> (w - 1),
+                               self.lane_shift(kind, v, c))
+                         for v, c in zip(lanes(a, w), lanes(b, w))])
+        if m in LANEWISE:
             w, f = LANEWISE[m]
-            result = join([f(x, y) for x, y in zip(lanes(a, w), lanes(b, w))])
-        elif m == "pmulld":
-            result = join([self.multiply(x, y) for x, y in zip(lanes(a, 32), lanes(b, 32))])
-        elif m == "pshufb":
+            return join([f(x, y) for x, y in zip(lanes(a, w), lanes(b, w))])
+        if m == "pmulld":
+            return join([self.multiply(x, y) for x, y in zip(lanes(a, 32), lanes(b, 32))])
+        if m == "pshufb":
             table = lanes(a, 8)
             picked = []
             for index in lanes(b, 8):
@@ -418,73 +495,137 @@ class Machine:
                 for slot in reversed(range(15)):
                     value = z3.If(z3.Extract(3, 0, index) == slot, table[slot], value)
                 picked.append(z3.If(z3.Extract(7, 7, index) == 1, z3.BitVecVal(0, 8), value))
-            result = join(picked)
-        elif m in ("pblendvb", "blendvps"):
-            # The selector is xmm0: each byte, or each dword, by its top bit.
+            return join(picked)
+        if m in ("pblendvb", "blendvps"):
             w = 8 if m == "pblendvb" else 32
-            selector = self.read_reg("xmm0")
-            result = join([z3.If(z3.Extract(w - 1, w - 1, c) == 1, y, x) for x, y, c in
-                           zip(lanes(a, w), lanes(b, w), lanes(selector, w))])
-        elif m == "movmskpd":
-            signs = [z3.Extract(63, 63, v) for v in lanes(b, 64)]
-            self.write(dst, insn, z3.ZeroExt(dst.size * 8 - 2, join(signs)))
-            return
-        elif m == "ptest":
-            self.flags = {"zf": a & b == 0, "cf": ~a & b == 0, "sf": z3.BoolVal(False),
-                          "of": z3.BoolVal(False)}
-            return
-        else:
-            raise Unsupported(f"instruction {m} {insn.op_str}")
-        self.write(dst, insn, result)
+            selector = sources[2]
+            return join([z3.If(z3.Extract(w - 1, w - 1, c) == 1, y, x) for x, y, c in
+                         zip(lanes(a, w), lanes(b, w), lanes(selector, w))])
+        if m in ("pblendd", "pblendw", "blendps"):
+            w = 16 if m == "pblendw" else 32
+            return join([y if (imm >> i) & 1 else x
+                         for i, (x, y) in enumerate(zip(lanes(a, w), lanes(b, w)))])
+        raise Unsupported(f"instruction {m} {insn.op_str}")
 
-    def multiply(self, x, y):
-        """A product, imul's or a pmulld lane's. A 32-bit one by the inverse of 25 stays
-        uninterpreted, as times_inverse_25, and its other factor is kept for the lemmas."""
-        if x.size() == 32:
-            for value, other in ((z3.simplify(y), x), (z3.simplify(x), y)):
-                if z3.is_bv_value(value) and value.as_long() == INVERSE_25:
-                    self.multiplied.append(z3.simplify(other))
-                    return times_inverse_25(other)
-        return x * y
+    @staticmethod
+    def lane_shift(kind, v, count):
+        return v << count if kind == "l" else z3.LShR(v, count) if kind == "r" else v >> count
 
 
-SHIFTS = {"psllw": (16, "l"), "psrlw": (16, "r"), "pslld": (32, "l"), "psrld": (32, "r"),
-          "psllq": (64, "l"), "psrlq": (64, "r")}
+def _signed_min(x, y):
+    return z3.If(x < y, x, y)
+
+
+def _signed_max(x, y):
+    return z3.If(x > y, x, y)
+
+
+def _unsigned_min(x, y):
+    return z3.If(z3.ULT(x, y), x, y)
+
+
+def _unsigned_max(x, y):
+    return z3.If(z3.UGT(x, y), x, y)
+
+
+def _add_saturate(signed, w):
+    def f(x, y):
+        extend = z3.SignExt if signed else z3.ZeroExt
+        total = extend(1, x) + extend(1, y)
+        if signed:
+            return z3.Extract(w - 1, 0, z3.If(total > (1 << (w - 1)) - 1,
+                                                z3.BitVecVal((1 << (w - 1)) - 1, w + 1),
+                                                z3.If(total < -(1 << (w - 1)),
+                                                      z3.BitVecVal(-(1 << (w - 1)), w + 1), total)))
+        return z3.If(z3.Extract(w, w, total) == 1, z3.BitVecVal(-1, w), z3.Extract(w - 1, 0, total))
+    return f
+
+
+def _sub_saturate_unsigned(x, y):
+    return z3.If(z3.ULT(x, y), z3.BitVecVal(0, x.size()), x - y)
+
+
+UNARY = {"movdqa", "movdqu", "movaps", "movups", "pshufd", "pshuflw", "pshufhw"}
+PACKS = {"packssdw": (32, True), "packsswb": (16, True), "packuswb": (16, False),
+         "packusdw": (32, False)}
+EXTENDS = {f"pmov{s}x{a}{b}": (n, m, s == "s")
+           for s in "sz" for a, n in (("b", 8), ("w", 16), ("d", 32))
+           for b, m in (("w", 16), ("d", 32), ("q", 64)) if m > n}
+BROADCASTS = {"pbroadcastb": 8, "pbroadcastw": 16, "pbroadcastd": 32, "pbroadcastq": 64,
+              "broadcastss": 32}
+SHIFTS = {f"p{d}{k}{s}": (w, {"sll": "l", "srl": "r", "sra": "a"}[d + k])
+          for d, k in (("s", "ll"), ("s", "rl"), ("s", "ra")) for s, w in
+          (("w", 16), ("d", 32), ("q", 64)) if not (d + k == "sra" and s == "q")}
+VARIABLE_SHIFTS = {"psllvd": (32, "l"), "psllvq": (64, "l"), "psrlvd": (32, "r"),
+                   "psrlvq": (64, "r"), "psravd": (32, "a")}
 LANEWISE = {
-    "paddb": (8, lambda x, y: x + y),
-    "paddd": (32, lambda x, y: x + y),
-    "psubusb": (8, lambda x, y: z3.If(z3.ULT(x, y), z3.BitVecVal(0, 8), x - y)),
-    "pcmpeqb": (8, lambda x, y: mask(x == y, 8)),
-    "pcmpeqw": (16, lambda x, y: mask(x == y, 16)),
-    "pcmpeqd": (32, lambda x, y: mask(x == y, 32)),
-    "pcmpeqq": (64, lambda x, y: mask(x == y, 64)),
-    "pcmpgtd": (32, lambda x, y: mask(x > y, 32)),
-    "pcmpgtq": (64, lambda x, y: mask(x > y, 64)),
+    "paddb": (8, lambda x, y: x + y), "paddw": (16, lambda x, y: x + y),
+    "paddd": (32, lambda x, y: x + y), "paddq": (64, lambda x, y: x + y),
+    "psubb": (8, lambda x, y: x - y), "psubw": (16, lambda x, y: x - y),
+    "psubd": (32, lambda x, y: x - y), "psubq": (64, lambda x, y: x - y),
+    "paddusb": (8, _add_saturate(False, 8)), "paddusw": (16, _add_saturate(False, 16)),
+    "paddsb": (8, _add_saturate(True, 8)), "paddsw": (16, _add_saturate(True, 16)),
+    "psubusb": (8, _sub_saturate_unsigned), "psubusw": (16, _sub_saturate_unsigned),
+    "pcmpeqb": (8, lambda x, y: mask(x == y, 8)), "pcmpeqw": (16, lambda x, y: mask(x == y, 16)),
+    "pcmpeqd": (32, lambda x, y: mask(x == y, 32)), "pcmpeqq": (64, lambda x, y: mask(x == y, 64)),
+    "pcmpgtb": (8, lambda x, y: mask(x > y, 8)), "pcmpgtw": (16, lambda x, y: mask(x > y, 16)),
+    "pcmpgtd": (32, lambda x, y: mask(x > y, 32)), "pcmpgtq": (64, lambda x, y: mask(x > y, 64)),
+    "pminsb": (8, _signed_min), "pminsw": (16, _signed_min), "pminsd": (32, _signed_min),
+    "pmaxsb": (8, _signed_max), "pmaxsw": (16, _signed_max), "pmaxsd": (32, _signed_max),
+    "pminub": (8, _unsigned_min), "pminuw": (16, _unsigned_min), "pminud": (32, _unsigned_min),
+    "pmaxub": (8, _unsigned_max), "pmaxuw": (16, _unsigned_max), "pmaxud": (32, _unsigned_max),
+    "pmullw": (16, lambda x, y: x * y),
 }
-VECTOR = {"movd", "movq", "movdqa", "movaps", "pxor", "xorps", "pand", "andps", "por", "orps",
-          "pandn", "andnps", "pinsrd", "pinsrq", "pshufd", "punpckldq", "punpckhdq",
-          "punpcklqdq", "punpckhqdq", "packssdw", "packuswb", "pmovzxwd", "pmulld", "pshufb",
-          "ptest", "pblendvb", "blendvps", "movmskpd"} | set(SHIFTS) | set(LANEWISE)
+VECTOR = ({"movd", "movq", "movdqa", "movdqu", "movaps", "movups", "pxor", "xorps", "pand",
+           "andps", "por", "orps", "pandn", "andnps", "pinsrb", "pinsrw", "pinsrd", "pinsrq",
+           "pextrb", "pextrw", "pextrd", "pextrq", "pshufd", "pshuflw", "pshufhw", "punpcklbw",
+           "punpckhbw", "punpcklwd", "punpckhwd", "punpckldq", "punpckhdq", "punpcklqdq",
+           "punpckhqdq", "pmulld", "pshufb", "ptest", "pblendvb", "blendvps", "pblendd",
+           "pblendw", "blendps", "movmskpd", "pslldq", "psrldq"}
+          | set(PACKS) | set(EXTENDS) | set(BROADCASTS) | set(SHIFTS) | set(VARIABLE_SHIFTS)
+          | set(LANEWISE))
 
 
 def translate(path, name):
-    """The machine after running the function from entry to ret, for every entry state."""
-    address, code = function_bytes(path, name)
+    """The function's effect, from entry to ret, for every entry state its convention admits."""
+    with open(path, "rb") as f:
+        pe = f.read(2) == b"MZ"
+    abi = "ms" if pe else "sysv"
+    address, code = pe_function(path, name) if pe else elf_function(path, name, 62)
     disassembler = capstone.Cs(capstone.CS_ARCH_X86, capstone.CS_MODE_64)
     disassembler.detail = True
-    machine = Machine(name)
-    decoded = count = 0
-    for insn in disassembler.disasm(code, address):
-        decoded += insn.size
-        count += 1
-        if machine.returned:
-            raise Unsupported(f"code after ret at {insn.address:#x}")
-        try:
-            machine.step(insn)
-        except Unsupported as e:
-            raise Unsupported(f"{name}+{insn.address - address:#x}: {e}") from None
-    if decoded != len(code):
-        raise Unsupported(f"{name}: capstone decoded {decoded} of its {len(code)} bytes")
-    if not machine.returned:
-        raise Unsupported(f"{name} does not end in ret")
-    return machine, count
+    machine = Machine(name, abi)
+    count = execute(machine, name, disassembler, code, address, sized=not pe)
+    return convention(machine, name, count)
+
+
+def convention(machine, name, count):
+    """The translation's inputs and kept facts, as the function's calling convention has them."""
+    entry = machine.entry
+    records = 3 if name == "vintrel" else 1
+    if machine.abi == "sysv":
+        words = [entry[r] for r in SYSV_WORDS[:2 * records]]
+        if name == "vintrel":
+            words.append(z3.Concat(*[machine.entry_byte(8 + i) for i in reversed(range(8))]))
+    else:
+        words = []
+        # A record is 12 bytes; the high half of its second word lies beyond it, and so is
+        # anything at all (the replay ignores it).
+        for record in range(records):
+            words += [machine.record_word(record, 0, 8),
+                      z3.Concat(machine.unknown("beyond", 32), machine.record_word(record, 8, 4))]
+        if name == "vintrel":
+            words.append(entry["r9"])
+    dates = [date_of(words[2 * i], words[2 * i + 1]) for i in range(records)]
+    flag = z3.Extract(7, 0, words[-1]) if name == "vintrel" else None
+    return_address = z3.Concat(*[machine.entry_byte(i) for i in reversed(range(8))])
+    frame = [machine.stack[o] == machine.entry_byte(o) for o in sorted(machine.stack) if o >= 0]
+    kept = [
+        ("rsp comes back one slot above its entry value", machine.regs["rsp"] == entry["rsp"] + 8),
+        ("the registers the caller keeps are restored",
+         z3.And(*[machine.regs[r] == entry[r] for r in KEPT[machine.abi]])),
+        ("ret returns to the caller, whose frame holds what it held",
+         z3.And(machine.returned_to == return_address, *frame)),
+    ]
+    return Translation(name, count, words, dates, flag, z3.Extract(31, 0, machine.regs["rax"]),
+                       kept, [], machine.multiplied)
