@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__linux__)
+#    include <dlfcn.h>
+#endif
+
 namespace {
 
 using RangeFn = bool (*)(Date, Date, Date, uint8_t);
@@ -172,6 +176,14 @@ bool has_flag(int argc, char** argv, const char* prefix) {
 } // namespace
 
 int main(int argc, char** argv) {
+#if defined(__linux__)
+    // Which file the loader took for vintrel: this build's, or an installed package's library
+    // or glibc-hwcaps variant (installed.sh).
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&vintrel), &info) != 0 && info.dli_fname != nullptr) {
+        std::fprintf(stderr, "vintrel from %s\n", info.dli_fname);
+    }
+#endif
     const std::vector<bench::Question> a = bench::all_valid(), b = bench::mixed(),
                                        c = bench::consecutive();
     const std::vector<Date> b_dates = bench::mixed_dates();

@@ -1,5 +1,5 @@
 # Release files. CPack makes the archives from the install rules: on Linux a relocatable tar.gz,
-# on Windows a zip, each with LICENSE and README.md at its top. Debian's packages come from
+# on Windows a zip, each with LICENSE, README.md and NEWS.md at its top. Debian's packages come from
 # debian/ through dpkg-buildpackage (VINTREL_DEBIAN_PACKAGES, below), as Debian builds a library.
 set(CPACK_PACKAGE_NAME vintrel)
 set(CPACK_PACKAGE_VENDOR "the vintrel authors")
@@ -7,7 +7,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
-set(CPACK_STRIP_FILES ON)
+# Stripped as they are packed, but for the DLL, which its Release link strips already: the
+# MinGW strip writes a time into the file's header, the link none.
+if(NOT WIN32)
+    set(CPACK_STRIP_FILES ON)
+endif()
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_SYSTEM_NAME win64)
@@ -18,7 +22,7 @@ endif()
 set(package_file_name ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
 set(CPACK_PACKAGE_FILE_NAME ${package_file_name})
 
-install(FILES LICENSE README.md DESTINATION . COMPONENT archive_documents EXCLUDE_FROM_ALL)
+install(FILES LICENSE README.md NEWS.md DESTINATION . COMPONENT archive_documents EXCLUDE_FROM_ALL)
 set(CPACK_COMPONENTS_ALL runtime development archive_documents)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
@@ -29,19 +33,20 @@ set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 file(RELATIVE_PATH CPACK_VINTREL_PC_TO_ROOT /p/${CMAKE_INSTALL_LIBDIR}/pkgconfig /p)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/archive-staging.cmake)
 
-# Rebuilds are bit-identical: archive entries carry SOURCE_DATE_EPOCH, which a builder may set
-# and which is otherwise the time of the last commit. cmake/CPackOptions.cmake sets it for CPack.
+# Rebuilds are bit-identical: archive entries carry SOURCE_DATE_EPOCH, which a builder may set,
+# and which is otherwise the time of the last commit or, in a tree without git (a source
+# tarball, a Debian source package), the date of the newest entry of debian/changelog, as
+# Debian's own tools take it. cmake/CPackOptions.cmake gives it to CPack.
 set(CPACK_VINTREL_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
-if(CPACK_VINTREL_SOURCE_DATE_EPOCH STREQUAL "")
-    find_package(Git QUIET)
-    if(Git_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
-        execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
-            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE CPACK_VINTREL_SOURCE_DATE_EPOCH
-            OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    endif()
+find_package(Git QUIET)
+if(CPACK_VINTREL_SOURCE_DATE_EPOCH STREQUAL "" AND Git_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE CPACK_VINTREL_SOURCE_DATE_EPOCH
+        OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 endif()
 if(CPACK_VINTREL_SOURCE_DATE_EPOCH STREQUAL "")
-    message(STATUS "No SOURCE_DATE_EPOCH and no commit time: archives carry the build's times")
+    include(${PROJECT_SOURCE_DIR}/cmake/changelog-epoch.cmake)
+    changelog_epoch(${PROJECT_SOURCE_DIR}/debian/changelog CPACK_VINTREL_SOURCE_DATE_EPOCH)
 endif()
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackOptions.cmake)
 include(CPack)
@@ -59,6 +64,6 @@ if(VINTREL_DEBIAN_PACKAGES)
     add_custom_target(debian_packages ALL
         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWORK=${debian_dir}
             -DVERSION=${PROJECT_VERSION} -DDPKG_BUILDPACKAGE=${DPKG_BUILDPACKAGE_PROGRAM}
-            -P ${PROJECT_SOURCE_DIR}/cmake/debian-packages.cmake
+            -DGIT=${GIT_EXECUTABLE} -P ${PROJECT_SOURCE_DIR}/cmake/debian-packages.cmake
         COMMENT "dpkg-buildpackage: the Debian packages" VERBATIM)
 endif()

@@ -26,7 +26,7 @@
 #endif
 
 #define VINTREL_VERSION_MAJOR 1
-#define VINTREL_VERSION_MINOR 0
+#define VINTREL_VERSION_MINOR 1
 #define VINTREL_VERSION_PATCH 0
 /* Single comparable number: major * 10000 + minor * 100 + patch. */
 #define VINTREL_VERSION                                                                            \

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -35,14 +36,21 @@ static_assert(sizeof(bool) == 1 && sizeof(uint8_t) == 1, "one-byte flag and resu
 static_assert(noexcept(vintrel({}, {}, {}, 0)) && noexcept(is_valid_date({})),
               "C++ callers see the functions as non-throwing");
 
+// The library file the suite checks: this build's, or the one VINTREL_LIBRARY names, as the
+// package tests name each library a package ships (and make the loader link that one too).
+const char* library_path() {
+    const char* named = std::getenv("VINTREL_LIBRARY");
+    return named != nullptr && *named != '\0' ? named : VINTREL_LIBRARY_PATH;
+}
+
 // The library opened by path, as ctypes or LoadLibrary would open it.
 class Library {
   public:
     Library() {
 #if defined(_WIN32)
-        handle_ = LoadLibraryA(VINTREL_LIBRARY_PATH);
+        handle_ = LoadLibraryA(library_path());
 #else
-        handle_ = dlopen(VINTREL_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        handle_ = dlopen(library_path(), RTLD_NOW | RTLD_LOCAL);
 #endif
     }
     ~Library() {
@@ -82,7 +90,7 @@ foreign_date foreign(Date d) {
 class Boundary : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(library_.loaded()) << VINTREL_LIBRARY_PATH;
+        ASSERT_TRUE(library_.loaded()) << library_path();
         is_valid_symbol_ = library_.symbol("is_valid_date");
         vintrel_symbol_ = library_.symbol("vintrel");
         ASSERT_NE(is_valid_symbol_, nullptr);
@@ -115,6 +123,13 @@ const uint8_t kFlagBytes[] = {0x00, 0x01, 0x02, 0x7F, 0x80, 0xFE, 0xFF};
 
 // The worked example: reversed bounds around a target that lies between them.
 const Date kLate = {15, 3, 2024}, kEarly = {1, 1, 2024}, kBetween = {29, 2, 2024};
+
+// The library opened by name is the one the program is linked to: the loader took the file the
+// suite means, so the calls below and the direct ones of the other suites reach the same code.
+TEST_F(Boundary, TheLibraryOpenedIsTheOneLinked) {
+    EXPECT_EQ(is_valid_symbol_, reinterpret_cast<void*>(&is_valid_date)) << library_path();
+    EXPECT_EQ(vintrel_symbol_, reinterpret_cast<void*>(&vintrel)) << library_path();
+}
 
 TEST_F(Boundary, EveryNonZeroFlagByteAllowsTheExchange) {
     for (uint8_t flag : kFlagBytes) {
@@ -223,7 +238,8 @@ TEST_F(Boundary, AnswersFromThreadsStartedWhileLoaded) {
 
 // The DLL's version resource, as Windows shows it in the file's properties.
 TEST_F(Boundary, VersionResourceNamesTheVersion) {
-    char path[] = VINTREL_LIBRARY_PATH;
+    std::string named = library_path();
+    char* path = &named[0];
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
     ASSERT_GT(size, 0u);
@@ -247,6 +263,12 @@ TEST_F(Boundary, VersionResourceNamesTheVersion) {
     ASSERT_TRUE(VerQueryValueA(info.data(), "\\StringFileInfo\\040904B0\\FileDescription",
                                reinterpret_cast<void**>(&text), &length));
     EXPECT_NE(std::string(text).find("Gregorian"), std::string::npos) << text;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\StringFileInfo\\040904B0\\CompanyName",
+                               reinterpret_cast<void**>(&text), &length));
+    EXPECT_EQ(std::string(text), "the vintrel authors");
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\StringFileInfo\\040904B0\\LegalCopyright",
+                               reinterpret_cast<void**>(&text), &length));
+    EXPECT_NE(std::string(text).find("MIT"), std::string::npos) << text;
 }
 #endif
 

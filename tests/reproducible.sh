@@ -1,43 +1,43 @@
 #!/usr/bin/env bash
-# Builds every release file twice, from two clones of the same commit in folders of different
-# names and depths, under different umasks, with nothing set by the builder (no
-# SOURCE_DATE_EPOCH), and fails unless the two builds are bit-identical: the shared library, the
-# DLL, the Debian packages, the tar.gz and the zip.
+# Builds every release file twice (tools/make-release), from two clones of the same commit in
+# folders of different names and depths, under different umasks, time zones and locales, with
+# nothing set by the builder (no SOURCE_DATE_EPOCH), and fails unless the two releases are the
+# same files, bit for bit: the Debian packages and source package, the tar.gz, the zip, the npm
+# package, the wheels, the Python source distribution and the source tarball.
 #   tests/reproducible.sh [COMMIT]      (default HEAD; run from the repository)
 set -euo pipefail
 commit=$(git rev-parse "${1:-HEAD}")
 work=$(mktemp -d /tmp/vintrel-reproducible.XXXXXX)
 [ -n "${KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
 
-build() { # folder umask
+build() { # folder umask time-zone locale
     local tree=$1
     git clone -q "$(git rev-parse --show-toplevel)" "$tree"
     git -C "$tree" checkout -q "$commit"
     (
         cd "$tree"
         umask "$2"
+        export TZ=$3 LC_ALL=$4
         unset SOURCE_DATE_EPOCH
-        for preset in package package-windows; do
-            cmake --preset $preset >/dev/null
-            cmake --build --preset $preset >/dev/null
-            cpack --preset $preset >/dev/null
-        done
+        tools/make-release "$tree/release" > "$tree.log" 2>&1 || { cat "$tree.log"; exit 1; }
     )
 }
-build "$work/a/vintrel" 0022 &
-build "$work/second/deeper/vintrel-copy" 0027 &
+first=$work/a/vintrel second=$work/second/deeper/vintrel-copy
+build "$first" 0022 UTC C.UTF-8 &
+build "$second" 0027 Pacific/Kiritimati POSIX &
 wait %1 && wait %2
 
-files=(build/package/libvintrel.so.1.0.0 build/package/debian-packages/*.deb
-    build/package/vintrel-*.tar.gz build/package-windows/bin/vintrel.dll
-    build/package-windows/vintrel-*.zip)
-cd "$work/a/vintrel"
+cd "$first/release"
 differ=0
-for f in ${files[@]}; do
-    if cmp -s "$f" "$work/second/deeper/vintrel-copy/$f"; then
-        echo "identical: $f $(sha256sum "$f" | cut -c1-16)"
+if ! diff <(find . -type f | sort) <(cd "$second/release" && find . -type f | sort); then
+    echo "DIFFERS: the two releases hold different files"
+    differ=1
+fi
+for f in $(find . -type f | sort); do
+    if cmp -s "$f" "$second/release/$f"; then
+        echo "identical: ${f#./} $(sha256sum "$f" | cut -c1-16)"
     else
-        echo "DIFFERS: $f"
+        echo "DIFFERS: ${f#./}"
         differ=1
     fi
 done

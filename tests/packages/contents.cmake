@@ -3,8 +3,11 @@
 # sections, Debian's fields as dpkg reads them; and that the README's table of release files
 # names every file it holds.
 #   cmake -DPACKAGE=FILE -DKIND=tar|zip|runtime-deb|development-deb|debug-deb -DLIBDIR=lib/...
-#         -DREADME=README.md [-DOBJDUMP=...] -P contents.cmake
+#         -DVERSION=X.Y.Z -DHWCAPS=LEVEL,... -DWITH_HWCAPS=ON|OFF -DREADME=README.md
+#         [-DOBJDUMP=...] -P contents.cmake
+# With WITH_HWCAPS the runtime package and the tar.gz hold each glibc-hwcaps variant too.
 cmake_minimum_required(VERSION 3.25)
+string(REPLACE "," ";" HWCAPS "${HWCAPS}")
 
 function(run out)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE err)
@@ -17,6 +20,14 @@ endfunction()
 set(cmake_files cmake/vintrel/vintrelConfig.cmake cmake/vintrel/vintrelConfigVersion.cmake
     cmake/vintrel/vintrelTargets.cmake)
 set(man_pages share/man/man3/is_valid_date.3 share/man/man3/vintrel.3)
+# The runtime library, its SONAME link and, with WITH_HWCAPS, the same in each variant's folder.
+set(runtime_files ${LIBDIR}/libvintrel.so.1 ${LIBDIR}/libvintrel.so.${VERSION})
+if(WITH_HWCAPS)
+    foreach(level IN LISTS HWCAPS)
+        list(APPEND runtime_files ${LIBDIR}/glibc-hwcaps/${level}/libvintrel.so.1
+            ${LIBDIR}/glibc-hwcaps/${level}/libvintrel.so.${VERSION})
+    endforeach()
+endif()
 
 # Every file (not folder) the package holds, relative to its root, and what it must hold.
 if(KIND MATCHES "deb$")
@@ -25,12 +36,14 @@ if(KIND MATCHES "deb$")
     list(TRANSFORM rows REPLACE "^\\./([^ ]+).*\n$" "\\1")
     list(FILTER rows EXCLUDE REGEX "^usr/lib/debug/\\.build-id/.*\\.debug$") # named by its hash
     if(KIND STREQUAL "runtime-deb")
-        set(expected usr/${LIBDIR}/libvintrel.so.1 usr/${LIBDIR}/libvintrel.so.1.0.0
-            usr/share/doc/libvintrel1/copyright usr/share/doc/libvintrel1/changelog.gz)
+        list(TRANSFORM runtime_files PREPEND usr/ OUTPUT_VARIABLE expected)
+        list(APPEND expected usr/share/doc/libvintrel1/copyright
+            usr/share/doc/libvintrel1/changelog.gz)
     elseif(KIND STREQUAL "development-deb")
         set(expected include/vintrel.h ${LIBDIR}/libvintrel.so ${LIBDIR}/pkgconfig/vintrel.pc
             ${cmake_files} ${LIBDIR}/cmake/vintrel/vintrelTargets-none.cmake
-            share/doc/libvintrel-dev/copyright share/doc/libvintrel-dev/changelog.gz)
+            share/doc/libvintrel-dev/copyright share/doc/libvintrel-dev/changelog.gz
+            share/doc/libvintrel-dev/NEWS.md.gz share/doc/libvintrel-dev/examples/worked_example.c)
         list(TRANSFORM man_pages APPEND .gz)
         list(APPEND expected ${man_pages})
         list(TRANSFORM expected PREPEND usr/)
@@ -46,14 +59,13 @@ else()
     string(REGEX MATCHALL "[^\n]*[^/\n]\n" rows "${listing}")
     list(TRANSFORM rows REPLACE "^[^/]+/(.*)\n$" "\\1") # below the archive's top folder
     list(TRANSFORM cmake_files PREPEND ${LIBDIR}/)
-    set(expected LICENSE README.md include/vintrel.h ${LIBDIR}/pkgconfig/vintrel.pc
+    set(expected LICENSE README.md NEWS.md include/vintrel.h ${LIBDIR}/pkgconfig/vintrel.pc
         ${cmake_files} ${LIBDIR}/cmake/vintrel/vintrelTargets-release.cmake)
     if(KIND STREQUAL "zip")
         list(APPEND expected bin/vintrel.dll ${LIBDIR}/vintrel.lib ${LIBDIR}/libvintrel.dll.a
             ${LIBDIR}/vintrel.def)
     else()
-        list(APPEND expected ${LIBDIR}/libvintrel.so ${LIBDIR}/libvintrel.so.1
-            ${LIBDIR}/libvintrel.so.1.0.0 ${man_pages})
+        list(APPEND expected ${LIBDIR}/libvintrel.so ${runtime_files} ${man_pages})
     endif()
 endif()
 list(SORT rows)
@@ -72,7 +84,7 @@ if(NOT row)
     message(FATAL_ERROR "README.md's table of release files has no row for ${package_name}")
 endif()
 foreach(file IN LISTS rows)
-    if(file MATCHES "(^|/)cmake/vintrel/|^usr/share/doc/|^(LICENSE|README.md)$")
+    if(file MATCHES "(^|/)cmake/vintrel/|^usr/share/doc/|^(LICENSE|README.md|NEWS.md)$")
         continue()
     endif()
     get_filename_component(name ${file} NAME)
@@ -86,6 +98,11 @@ foreach(file IN LISTS rows)
     endif()
 endforeach()
 
+if(rows MATCHES "/glibc-hwcaps/" AND NOT row MATCHES "glibc-hwcaps")
+    message(FATAL_ERROR "README.md's row for ${package_name} does not name its glibc-hwcaps "
+        "variants:\n${row}")
+endif()
+
 # Debian's fields: sections, multi-arch, dependencies, and the runtime's shlibs, symbols and
 # the ldconfig trigger.
 if(KIND MATCHES "deb$")
@@ -95,10 +112,12 @@ if(KIND MATCHES "deb$")
     set(wanted_depends "libc6 \\(>= [0-9.]+\\)")
     if(KIND STREQUAL "development-deb")
         set(wanted_section "libdevel")
-        set(wanted_depends "libvintrel1 \\(= 1\\.0\\.0\\)")
+        string(REPLACE "." "\\." version_pattern "${VERSION}")
+        set(wanted_depends "libvintrel1 \\(= ${version_pattern}\\)")
     elseif(KIND STREQUAL "debug-deb")
         set(wanted_section "debug")
-        set(wanted_depends "libvintrel1 \\(= 1\\.0\\.0\\)")
+        string(REPLACE "." "\\." version_pattern "${VERSION}")
+        set(wanted_depends "libvintrel1 \\(= ${version_pattern}\\)")
     endif()
     if(NOT fields MATCHES "Section: ${wanted_section}\nDepends: ${wanted_depends}\nMulti-Arch: same\n")
         message(FATAL_ERROR "${package_name} fields:\n${fields}")

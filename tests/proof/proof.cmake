@@ -8,98 +8,107 @@
 # lemma program, built for this machine and run here, which checks the lemmas for every 32-bit
 # number; and the replay, which asks the library questions through its C API on the library's
 # own platform (replay.c under the preset's runner, or replay.mjs under Node.js).
-# vintrel_checked_library names the library to prove.
-if(VINTREL_INSTRUMENTED)
-    return()
-endif()
-if(VINTREL_WASM)
-    set(proof_target "WebAssembly")
-elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND
-       CMAKE_SYSTEM_NAME MATCHES "^(Linux|Windows)$")
-    set(proof_target "x86-64 ${CMAKE_SYSTEM_NAME}")
-elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$" AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    set(proof_target "AArch64 Linux")
-else()
-    message(STATUS "No proof of the ${CMAKE_SYSTEM_PROCESSOR} library: no translator reads its "
-        "code (the suite's sampled checks run)")
-    return()
-endif()
-if(NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
-    vintrel_skip("Proof.EveryInput (it reads optimised code; this build is '${CMAKE_BUILD_TYPE}')"
-        "an optimised build type: Release or RelWithDebInfo")
-    return()
-endif()
-vintrel_find_python(proof_python "z3, capstone")
-if(NOT proof_python)
-    vintrel_skip("Proof.EveryInput (a solver's proof over every input)"
-        "python3-z3 python3-capstone")
-    return()
-endif()
-set(proof_dir ${PROJECT_SOURCE_DIR}/tests/proof)
+include_guard(GLOBAL)
 
-# The lemma program, for this machine whatever the target.
-if(CMAKE_CROSSCOMPILING)
-    find_program(HOST_CC_PROGRAM NAMES cc gcc)
-    if(NOT HOST_CC_PROGRAM)
-        vintrel_skip("Proof.EveryInput (the lemma program needs this machine's C compiler)" gcc)
+# vintrel_add_proof(NAME LIBRARY): a test NAME that proves the library file LIBRARY.
+function(vintrel_add_proof name library)
+    if(VINTREL_INSTRUMENTED)
         return()
     endif()
-    set(lemma_program ${CMAKE_CURRENT_BINARY_DIR}/vintrel_lemmas_host)
-    add_custom_command(OUTPUT ${lemma_program}
-        COMMAND ${HOST_CC_PROGRAM} -std=c99 -O2 -pthread ${proof_dir}/lemmas.c -o ${lemma_program}
-        DEPENDS ${proof_dir}/lemmas.c VERBATIM)
-    add_custom_target(vintrel_lemmas ALL DEPENDS ${lemma_program})
-else()
-    find_package(Threads REQUIRED)
-    add_executable(vintrel_lemmas ${proof_dir}/lemmas.c)
-    target_link_libraries(vintrel_lemmas PRIVATE Threads::Threads vintrel_build_flags)
-    target_compile_features(vintrel_lemmas PRIVATE c_std_99)
-    set(lemma_program $<TARGET_FILE:vintrel_lemmas>)
-endif()
-
-# The replay, on the library's platform.
-if(VINTREL_WASM)
-    find_program(NODE_PROGRAM NAMES node nodejs)
-    if(NOT NODE_PROGRAM)
-        vintrel_skip("Proof.EveryInput (its replay runs under Node.js)" nodejs)
+    if(VINTREL_WASM)
+        set(proof_target "WebAssembly")
+    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND
+           CMAKE_SYSTEM_NAME MATCHES "^(Linux|Windows)$")
+        set(proof_target "x86-64 ${CMAKE_SYSTEM_NAME}")
+    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$" AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        set(proof_target "AArch64 Linux")
+    else()
+        message(STATUS "No proof of the ${CMAKE_SYSTEM_PROCESSOR} library: no translator reads its "
+            "code (the suite's sampled checks run)")
         return()
     endif()
-    set(replay ${NODE_PROGRAM} ${proof_dir}/replay.mjs ${vintrel_checked_library})
-else()
-    if(NOT TARGET vintrel_replay)
-        add_executable(vintrel_replay ${proof_dir}/replay.c)
-        target_link_libraries(vintrel_replay PRIVATE vintrel_build_flags ${CMAKE_DL_LIBS})
-        target_compile_features(vintrel_replay PRIVATE c_std_99)
+    if(NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+        vintrel_skip("${name} (it reads optimised code; this build is '${CMAKE_BUILD_TYPE}')"
+            "an optimised build type: Release or RelWithDebInfo")
+        return()
     endif()
-    set(replay ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:vintrel_replay>
-        ${vintrel_checked_library})
-endif()
+    vintrel_find_python(proof_python "z3, capstone")
+    if(NOT proof_python)
+        vintrel_skip("${name} (a solver's proof over every input)"
+            "python3-z3 python3-capstone")
+        return()
+    endif()
+    set(proof_dir ${PROJECT_SOURCE_DIR}/tests/proof)
 
-add_test(NAME Proof.EveryInput COMMAND ${proof_python} ${proof_dir}/prove.py
-    ${vintrel_checked_library} ${lemma_program} ${replay})
-set_tests_properties(Proof.EveryInput PROPERTIES TIMEOUT 300 LABELS proof)
-message(STATUS "Proof.EveryInput proves the ${proof_target} library")
-
-# Proof.Variants (exhaustive): every compiler and target of the presets at -O2 and -O3, each
-# proved, and faults made on purpose, each caught (variants.py). Natively, once per tree.
-if(NOT CMAKE_CROSSCOMPILING AND VINTREL_BUILD_TESTS AND NOT TEST Proof.Variants)
-    set(missing "")
-    foreach(tool IN ITEMS g++:g++ clang++:clang x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64
-            wine:wine aarch64-linux-gnu-g++:g++-aarch64-linux-gnu qemu-aarch64:qemu-user
-            node:nodejs wasm-ld:lld)
-        string(REPLACE ":" ";" tool "${tool}")
-        list(GET tool 0 program)
-        list(GET tool 1 package)
-        string(MAKE_C_IDENTIFIER "VARIANT_${program}" variable)
-        find_program(${variable} ${program})
-        if(NOT ${variable})
-            list(APPEND missing ${package})
+    # The lemma program, for this machine whatever the target.
+    if(CMAKE_CROSSCOMPILING)
+        find_program(HOST_CC_PROGRAM NAMES cc gcc)
+        if(NOT HOST_CC_PROGRAM)
+            vintrel_skip("${name} (the lemma program needs this machine's C compiler)" gcc)
+            return()
         endif()
-    endforeach()
-    if(missing)
-        vintrel_skip("part of Proof.Variants (the targets whose tools are missing)" "${missing}")
+        set(lemma_program ${PROJECT_BINARY_DIR}/vintrel_lemmas_host)
+        if(NOT TARGET vintrel_lemmas)
+            add_custom_command(OUTPUT ${lemma_program}
+                COMMAND ${HOST_CC_PROGRAM} -std=c99 -O2 -pthread ${proof_dir}/lemmas.c
+                    -o ${lemma_program}
+                DEPENDS ${proof_dir}/lemmas.c VERBATIM)
+            add_custom_target(vintrel_lemmas ALL DEPENDS ${lemma_program})
+        endif()
+    else()
+        if(NOT TARGET vintrel_lemmas)
+            find_package(Threads REQUIRED)
+            add_executable(vintrel_lemmas ${proof_dir}/lemmas.c)
+            target_link_libraries(vintrel_lemmas PRIVATE Threads::Threads vintrel_build_flags)
+            target_compile_features(vintrel_lemmas PRIVATE c_std_99)
+        endif()
+        set(lemma_program $<TARGET_FILE:vintrel_lemmas>)
     endif()
-    add_test(NAME Proof.Variants COMMAND ${proof_python} ${proof_dir}/variants.py
-        ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/proof-variants ${lemma_program})
-    set_tests_properties(Proof.Variants PROPERTIES LABELS exhaustive TIMEOUT 1800 RUN_SERIAL ON)
-endif()
+
+    # The replay, on the library's platform.
+    if(VINTREL_WASM)
+        find_program(NODE_PROGRAM NAMES node nodejs)
+        if(NOT NODE_PROGRAM)
+            vintrel_skip("${name} (its replay runs under Node.js)" nodejs)
+            return()
+        endif()
+        set(replay ${NODE_PROGRAM} ${proof_dir}/replay.mjs ${library})
+    else()
+        if(NOT TARGET vintrel_replay)
+            add_executable(vintrel_replay ${proof_dir}/replay.c)
+            target_link_libraries(vintrel_replay PRIVATE vintrel_build_flags ${CMAKE_DL_LIBS})
+            target_compile_features(vintrel_replay PRIVATE c_std_99)
+        endif()
+        set(replay ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:vintrel_replay>
+            ${library})
+    endif()
+
+    add_test(NAME ${name} COMMAND ${proof_python} ${proof_dir}/prove.py ${library} ${lemma_program}
+        ${replay})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS proof)
+    message(STATUS "${name} proves the ${proof_target} library ${library}")
+
+    # Proof.Variants (exhaustive): every compiler and target of the presets at -O2 and -O3, each
+    # proved, and faults made on purpose, each caught (variants.py). Natively, once per tree.
+    if(NOT CMAKE_CROSSCOMPILING AND VINTREL_BUILD_TESTS AND NOT TEST Proof.Variants)
+        set(missing "")
+        foreach(tool IN ITEMS g++:g++ clang++:clang x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64
+                wine:wine aarch64-linux-gnu-g++:g++-aarch64-linux-gnu qemu-aarch64:qemu-user
+                node:nodejs wasm-ld:lld)
+            string(REPLACE ":" ";" tool "${tool}")
+            list(GET tool 0 program)
+            list(GET tool 1 package)
+            string(MAKE_C_IDENTIFIER "VARIANT_${program}" variable)
+            find_program(${variable} ${program})
+            if(NOT ${variable})
+                list(APPEND missing ${package})
+            endif()
+        endforeach()
+        if(missing)
+            vintrel_skip("part of Proof.Variants (the targets whose tools are missing)" "${missing}")
+        endif()
+        add_test(NAME Proof.Variants COMMAND ${proof_python} ${proof_dir}/variants.py
+            ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/proof-variants ${lemma_program})
+        set_tests_properties(Proof.Variants PROPERTIES LABELS exhaustive TIMEOUT 1800 RUN_SERIAL ON)
+    endif()
+endfunction()

@@ -5,6 +5,8 @@ import importlib.metadata
 import itertools
 import os
 import pathlib
+import re
+import subprocess
 
 import pytest
 
@@ -156,6 +158,21 @@ def test_version_is_the_librarys_and_hints_are_shipped():
     assert (pathlib.Path(vintrel.__file__).parent / "py.typed").exists()
 
 
+def best_variant(package):
+    """The glibc-hwcaps folder of the package that the loader should take on this CPU: the
+    first of its own order of priority that the CPU runs (ld.so --help says which) and that the
+    package ships; None for the baseline library."""
+    loader = pathlib.Path("/lib64/ld-linux-x86-64.so.2")
+    shipped = {p.name for p in (package / "glibc-hwcaps").glob("*")}
+    if not shipped or not loader.exists():
+        return None
+    said = subprocess.run([str(loader), "--help"], capture_output=True, text=True).stdout
+    for level in re.findall(r"^\s+(\S+) \(supported, searched\)$", said, re.MULTILINE):
+        if level in shipped:
+            return level
+    return None
+
+
 def test_the_wheels_own_library_is_the_one_loaded():
     package = pathlib.Path(vintrel.__file__).parent
     if not (package / "libvintrel.so.1").exists():
@@ -163,7 +180,10 @@ def test_the_wheels_own_library_is_the_one_loaded():
     maps = pathlib.Path("/proc/self/maps").read_text().splitlines()
     loaded = {line.split()[-1] for line in maps if line.endswith("libvintrel.so.1")}
     assert len(loaded) == 1, loaded
-    assert pathlib.Path(loaded.pop()).resolve().is_relative_to(package.resolve())
+    path = pathlib.Path(loaded.pop()).resolve()
+    level = best_variant(package)
+    expected = package / "glibc-hwcaps" / level if level else package
+    assert path.parent == expected.resolve(), (path, expected)
 
 
 def test_metadata_names_the_licence_the_python_and_the_readme():
