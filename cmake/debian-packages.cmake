@@ -27,6 +27,9 @@ else()
             PATTERN node_modules EXCLUDE PATTERN __pycache__ EXCLUDE PATTERN target EXCLUDE)
     endforeach()
 endif()
+# The files' modes as a umask of 022 gives them, whatever the builder's: the source package
+# records them. (Their times are clamped to the changelog's by dpkg itself.)
+execute_process(COMMAND chmod -R u=rwX,go=rX ${tree} COMMAND_ERROR_IS_FATAL ANY)
 # dpkg-buildpackage's own make must not join this build's job server.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS
         --unset=SOURCE_DATE_EPOCH --unset=DESTDIR
