@@ -19,6 +19,9 @@ build() { # folder umask time-zone locale
         umask "$2"
         export TZ=$3 LC_ALL=$4
         unset SOURCE_DATE_EPOCH
+        # The package workflow runs the Debian build's unit suites; what it packs does not
+        # depend on them.
+        export DEB_BUILD_OPTIONS=nocheck
         tools/make-release "$tree/release" > "$tree.log" 2>&1 || { cat "$tree.log"; exit 1; }
     )
 }

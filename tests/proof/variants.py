@@ -168,9 +168,10 @@ for name, (edits, extra, targets, expected) in FAULTS.items() if "faults" in par
             continue
         jobs.append((fault, (name, tree, target, extra, expected)))
 
-# Each job builds and proves on one core; as many run at once as there are cores.
+# Each job builds and proves on one core; as many run at once as this process may use.
 failures = 0
-with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+workers = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+with concurrent.futures.ThreadPoolExecutor(max_workers=workers or 2) as pool:
     for ok, line, output in pool.map(lambda job: job[0](*job[1]), jobs):
         print(line, flush=True)
         if not ok:
