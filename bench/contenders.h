@@ -23,7 +23,7 @@ CONTENDER_API bool floor_is_valid_date(Date date);
 /* What a C++ user would write with std::chrono::year_month_day. */
 CONTENDER_API bool chrono_vintrel(Date start, Date end, Date target, uint8_t allow_swap);
 
-/* The library's scalar form, built from its own source with the lane forms left out. */
+/* The library's own scalar form, which every build of its source has (scalar.cpp). */
 CONTENDER_API bool scalar_vintrel(Date start, Date end, Date target, uint8_t allow_swap);
 CONTENDER_API bool scalar_is_valid_date(Date date);
 

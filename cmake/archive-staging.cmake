@@ -1,16 +1,16 @@
 # Run by CPack once an archive's files are staged, before it packs them.
 #
 # The staged pkg-config file names the staging folder as its prefix; an archive is unpacked
-# anywhere, so its file names its folders relative to itself instead.
+# anywhere, so its file is written again with its folders relative to itself.
+include(${CMAKE_CURRENT_LIST_DIR}/pkgconfig.cmake)
 file(GLOB_RECURSE pc_files ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/vintrel.pc)
 if(NOT pc_files)
     message(FATAL_ERROR "no vintrel.pc staged under ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
 endif()
+list(POP_FRONT CPACK_VINTREL_PC to_root includedir libdir description version)
 foreach(pc IN LISTS pc_files)
-    file(READ ${pc} text)
-    string(REGEX REPLACE "^prefix=[^\n]*" "prefix=\${pcfiledir}/${CPACK_VINTREL_PC_TO_ROOT}" text
-        "${text}")
-    file(WRITE ${pc} "${text}")
+    vintrel_write_pc(${pc} "\${pcfiledir}/${to_root}" "\${prefix}/${includedir}"
+        "\${prefix}/${libdir}" "${description}" ${version})
 endforeach()
 
 # Folders are made with the builder's umask, and the archive records their modes: give every

@@ -30,7 +30,10 @@ set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 
 # An archive is unpacked anywhere: its pkg-config file names its folders relative to itself, and
 # its folders have the same modes whatever the umask (cmake/archive-staging.cmake).
-file(RELATIVE_PATH CPACK_VINTREL_PC_TO_ROOT /p/${CMAKE_INSTALL_LIBDIR}/pkgconfig /p)
+file(RELATIVE_PATH pc_to_root /p/${CMAKE_INSTALL_LIBDIR}/pkgconfig /p)
+# What the staging script needs to write it: CPack's configuration expands any ${...} in a value.
+set(CPACK_VINTREL_PC ${pc_to_root} ${CMAKE_INSTALL_INCLUDEDIR} ${CMAKE_INSTALL_LIBDIR}
+    ${PROJECT_DESCRIPTION} ${PROJECT_VERSION})
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/archive-staging.cmake)
 
 # Rebuilds are bit-identical: archive entries carry SOURCE_DATE_EPOCH, which a builder may set,

@@ -6,32 +6,47 @@
 // globals, tables or strings: the constants below are instruction immediates), allocates nothing
 // and registers nothing to run at load or unload.
 //
-// The exported functions never branch on the data. Callers check dates in bulk, where answers go
+// The code is written not to branch on the data. Callers check dates in bulk, where answers go
 // either way, and one mispredicted branch costs more than all of these instructions together, so
-// every test yields 0 or 1 and the results are combined with & and |.
+// every test yields 0 or 1 and the results are combined with & and |. Compilers for x86-64,
+// AArch64 and WebAssembly keep it branch-free (the binary checks read it); for 32-bit x86, which
+// has no 64-bit registers, GCC selects some 64-bit values with branches.
 
 #include "vintrel.h"
 
 #include <stdint.h>
 
-// Which form of vintrel this build compiles is chosen here, at compile time, from the instruction
-// set the compiler targets; the library never looks at the CPU it runs on. The scalar form below is
-// the reference: it serves every target, and a lane form exists where the three dates side by side
-// in one vector register take fewer instructions.
-//   SSE4  x86-64 built for x86-64-v2 or later (-march=x86-64-v2, -march=native on such a CPU;
-//         MSVC /arch:AVX): SSSE3's byte shuffle, SSE4.1's multiply and SSE4.2's 64-bit compare.
-//   NEON  AArch64, whose baseline Advanced SIMD has everything the lane form needs.
-//   scalar  everything else: the x86-64 baseline, i686, other CPUs. SSE2 has neither the byte
-//         shuffle nor the multiply nor the 64-bit compare, and a lane form built from what it has
-//         was slower than the scalar form.
-// Defining VINTREL_SCALAR keeps the scalar form anywhere, for the benchmark's side-by-side runs.
-#if !defined(VINTREL_SCALAR) && (defined(__x86_64__) || defined(_M_X64)) &&                        \
-    (defined(__SSE4_2__) || defined(__AVX__))
-#    define VINTREL_LANES_SSE4 1
+// The form of vintrel, VINTREL_FORM: chosen once, here, at compile time, from the instruction set
+// the compiler targets; the library never looks at the CPU it runs on.
+//   VINTREL_FORM_SSE4    sse4_in_range: x86-64 built for x86-64-v2 or later (-march=x86-64-v2,
+//                        -march=native on such a CPU; MSVC /arch:AVX): SSSE3's byte shuffle,
+//                        SSE4.1's multiply and SSE4.2's 64-bit compare, in SSE or VEX encodings.
+//   VINTREL_FORM_NEON    neon_in_range: AArch64, whose baseline Advanced SIMD has all it needs.
+//   VINTREL_FORM_SCALAR  scalar_in_range: everything else (the x86-64 baseline, i686,
+//                        WebAssembly, other CPUs). SSE2 has neither the byte shuffle nor the
+//                        multiply nor the 64-bit compare, and a lane form built from what it has
+//                        was slower than the scalar form.
+// A build may set VINTREL_FORM itself: -DVINTREL_FORM=VINTREL_FORM_SCALAR keeps the scalar form
+// anywhere. The scalar form, the reference, is compiled in every build, so that a program that
+// includes this file can set a lane form against it. is_valid_date has one form: the scalar.
+#define VINTREL_FORM_SCALAR 0
+#define VINTREL_FORM_SSE4 1
+#define VINTREL_FORM_NEON 2
+#if !defined(VINTREL_FORM)
+#    if (defined(__x86_64__) || defined(_M_X64)) && (defined(__SSE4_2__) || defined(__AVX__))
+#        define VINTREL_FORM VINTREL_FORM_SSE4
+#    elif defined(__aarch64__) || defined(_M_ARM64)
+#        define VINTREL_FORM VINTREL_FORM_NEON
+#    else
+#        define VINTREL_FORM VINTREL_FORM_SCALAR
+#    endif
+#endif
+#if VINTREL_FORM == VINTREL_FORM_SSE4
 #    include <immintrin.h>
-#elif !defined(VINTREL_SCALAR) && (defined(__aarch64__) || defined(_M_ARM64))
-#    define VINTREL_LANES_NEON 1
+#elif VINTREL_FORM == VINTREL_FORM_NEON
 #    include <arm_neon.h>
+#elif VINTREL_FORM != VINTREL_FORM_SCALAR
+#    error "VINTREL_FORM must be VINTREL_FORM_SCALAR, VINTREL_FORM_SSE4 or VINTREL_FORM_NEON"
 #endif
 
 #if defined(_WIN32)
@@ -53,8 +68,13 @@ namespace {
 // multiples 25k of that range, k from 0 to c = floor((2^32 - 1) / 25) = 171798691, multiply to
 // y * inv = k mod 2^32. Multiplying by inv permutes the 2^32 residues, so no other y lands on one
 // of those c + 1 values: 25 divides y exactly when y * inv, mod 2^32, is at most c.
+constexpr uint32_t kInverse25 = 0xC28F5C29u;
+constexpr uint32_t kLastMultipleOf25 = 171798691u; // c, floor((2^32 - 1) / 25)
+static_assert(kInverse25 * 25u == 1u && kLastMultipleOf25 == 0xFFFFFFFFu / 25u,
+              "inv is the inverse of 25 mod 2^32, and c the number of the last multiple");
+
 constexpr uint32_t leap_probe(uint32_t y) {
-    const bool by_25 = y * 0xC28F5C29u <= 171798691u;
+    const bool by_25 = y * kInverse25 <= kLastMultipleOf25;
     return by_25 ? y : 4u * y;
 }
 
@@ -89,7 +109,7 @@ static_assert(leap_rule_holds(INT32_MIN, 2000) && leap_rule_holds(-2000, 4001) &
 
 // Month lengths as 5-bit fields of one 64-bit word, month m at bit 5m, read with an arithmetic
 // right shift. Bits 0 to 4 are zero, so month 0 has length 0; the callers reject every other month
-// number outside 1 to 12 (see months_in_word). December's field starts at bit 60 and has only four
+// number outside 1 to 12 (see months_sign). December's field starts at bit 60 and has only four
 // bits in the word; its fifth is the sign, which an arithmetic shift repeats, and that is a one, as
 // bit 4 is in every length (all are 28 to 31).
 constexpr uint64_t kCommonLengths = 31ull << 5 | 28ull << 10 | 31ull << 15 | 30ull << 20 |
@@ -117,12 +137,12 @@ constexpr bool top_bit(uint64_t word) {
 // five_months - 64 is negative (five_months is below 2^35). ORed five_months of several dates pass
 // exactly when each does, so one test serves all of them. Month 0 passes and shifts by 0, to
 // length 0.
-constexpr uint64_t months_in_word(uint64_t month5s) {
+constexpr uint64_t months_sign(uint64_t month5s) {
     return month5s - 64;
 }
 
-constexpr bool month_in_word(uint64_t month5) {
-    return top_bit(months_in_word(month5));
+constexpr bool month_known(uint64_t month5) {
+    return top_bit(months_sign(month5));
 }
 
 // The month lengths of a year with the given leap probe: a leap year adds one to February's field
@@ -144,7 +164,7 @@ constexpr uint64_t month_length(uint64_t month5, uint32_t probe) {
 constexpr int days_in_month(int month, int year) {
     const uint64_t month5 = five_months(month);
     const uint32_t probe = leap_probe(probe_year(year));
-    return month_in_word(month5) ? static_cast<int>(month_length(month5, probe)) : 0;
+    return month_known(month5) ? static_cast<int>(month_length(month5, probe)) : 0;
 }
 
 // The fields give the calendar's lengths, December's fifth bit included, in a common and a leap
@@ -275,7 +295,40 @@ constexpr bool keys_follow_the_records() {
 static_assert(keys_follow_the_records(),
               "keys and bounds must follow compare_dates and swap_dates");
 
-#if defined(VINTREL_LANES_SSE4) || defined(VINTREL_LANES_NEON)
+// The scalar form: each date's day test, and one month test for all three, gathered date by date
+// (written as one expression after the three checks, g++ 12 keeps more values live and spends
+// three more instructions a call), then the order by keys.
+[[maybe_unused]] inline bool scalar_in_range(Date start, Date end, Date target,
+                                             uint8_t allow_swap) {
+    const Checked s = check(start);
+    uint64_t ok = s.day_ok;
+    uint64_t months = s.month5;
+    const Checked e = check(end);
+    ok &= e.day_ok;
+    months |= e.month5;
+    const Checked t = check(target);
+    ok &= t.day_ok;
+    months |= t.month5;
+    ok &= months_sign(months);
+    const Bounds b = order_bounds(s.key, e.key, allow_swap != 0);
+
+    // The top bit of each term is set exactly when the target is before low, after high, or low's
+    // year is below 1. With the target inside, high's and the target's years are at least low's,
+    // so a true answer has every year at 1 or more, and every leap probe exact.
+    const uint64_t outside = static_cast<uint64_t>(t.key - b.low) |
+                             static_cast<uint64_t>(b.high - t.key) |
+                             static_cast<uint64_t>(b.low - kFirstYearKey);
+    return top_bit(ok & ~outside);
+}
+
+// is_valid_date, in every form. The year is at least 1 exactly when year - 1 is not negative.
+inline bool date_is_valid(Date date) {
+    const Checked c = check(date);
+    return top_bit(c.day_ok & months_sign(c.month5) &
+                   ~static_cast<uint64_t>(static_cast<int64_t>(date.year) - 1));
+}
+
+#if VINTREL_FORM != VINTREL_FORM_SCALAR
 // vintrel's lane form: the three dates side by side, end, start and target, the target twice so
 // that every lane holds a date and every lane's answer counts. It asks what the scalar form asks,
 // of all three at once, in three widths.
@@ -301,7 +354,7 @@ static_assert(keys_follow_the_records(),
 // Years in 32-bit lanes. A year below 1 fails a signed compare with 0. The leap rule is
 // leap_probe's: for 0 <= y < 2^31, 25 divides y exactly when y * inv mod 2^32, shifted right by
 // 27, is 0, for the multiples 25k of that range have k < 2^31 / 25 < 2^27 and every other y lands
-// above c = 171798691 >= 2^27 (see leap_probe). The probe y or 4y has its low four bits 0 exactly
+// above c >= 2^27 (see leap_probe). The probe y or 4y has its low four bits 0 exactly
 // in a leap year, and those are the top four bits of y << 28 or of y << 30: a lane of the one the
 // multiply picks is 0 exactly in a leap year. A year below 0 may get either answer; its lane fails
 // anyway.
@@ -338,8 +391,7 @@ constexpr bool bounds_hold() {
 }
 static_assert(bounds_hold(), "the lane form's table must give the calendar's month lengths");
 
-constexpr uint32_t kInverse25 = 0xC28F5C29u;
-static_assert(kInverse25 * 25u == 1u && 171798691u >= (1u << 27) && (1u << 31) / 25u < (1u << 27),
+static_assert(kLastMultipleOf25 >= (1u << 27) && (1u << 31) / 25u < (1u << 27),
               "25 divides y in [0, 2^31) exactly when (y * inv) >> 27 is 0");
 
 // A day and month as the caller's first register holds them: day low, month high.
@@ -359,7 +411,7 @@ inline T opaque(T value) {
     return value;
 }
 
-#    if defined(VINTREL_LANES_SSE4)
+#    if VINTREL_FORM == VINTREL_FORM_SSE4
 using Vector = __m128i;
 #        define VINTREL_VECTOR_REGISTER "+x"
 #    else
@@ -374,7 +426,7 @@ inline Vector opaque_vector(Vector value) {
     return value;
 }
 
-#    if defined(VINTREL_LANES_SSE4)
+#    if VINTREL_FORM == VINTREL_FORM_SSE4
 // Two 32-bit numbers as one 64-bit word, low first: the years are paired in general registers, so
 // that each pair takes one move into the vector unit, whose moves from general registers are few.
 inline long long pair(int32_t low, int32_t high) {
@@ -382,7 +434,7 @@ inline long long pair(int32_t low, int32_t high) {
                                   static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32);
 }
 
-inline bool vintrel(Date start, Date end, Date target, uint8_t allow_swap) {
+inline bool sse4_in_range(Date start, Date end, Date target, uint8_t allow_swap) {
     // Lanes: end, start, target, target.
     const __m128i end_start =
         _mm_insert_epi64(_mm_cvtsi64_si128(static_cast<long long>(day_month(end))),
@@ -434,7 +486,7 @@ inline bool vintrel(Date start, Date end, Date target, uint8_t allow_swap) {
     return ((outside + refused - 3) & (0u - valid)) >> 31 != 0;
 }
 #    else
-inline bool vintrel(Date start, Date end, Date target, uint8_t allow_swap) {
+inline bool neon_in_range(Date start, Date end, Date target, uint8_t allow_swap) {
     // Lanes: end, start, target, target.
     const int32x4_t end_start = vreinterpretq_s32_u64(
         vcombine_u64(vcreate_u64(day_month(end)), vcreate_u64(day_month(start))));
@@ -483,45 +535,28 @@ inline bool vintrel(Date start, Date end, Date target, uint8_t allow_swap) {
 } // namespace lanes
 #endif
 
+// The form this build compiles.
+inline bool in_range(Date start, Date end, Date target, uint8_t allow_swap) {
+#if VINTREL_FORM == VINTREL_FORM_SSE4
+    return lanes::sse4_in_range(start, end, target, allow_swap);
+#elif VINTREL_FORM == VINTREL_FORM_NEON
+    return lanes::neon_in_range(start, end, target, allow_swap);
+#else
+    return scalar_in_range(start, end, target, allow_swap);
+#endif
+}
+
 } // namespace
 
 extern "C" {
 
 VINTREL_API bool VINTREL_CALL is_valid_date(Date date) VINTREL_NOEXCEPT {
-    // The year is at least 1 exactly when year - 1 is not negative.
-    const Checked c = check(date);
-    return top_bit(c.day_ok & months_in_word(c.month5) &
-                   ~static_cast<uint64_t>(static_cast<int64_t>(date.year) - 1));
+    return date_is_valid(date);
 }
 
 VINTREL_API bool VINTREL_CALL vintrel(Date start, Date end, Date target,
                                       uint8_t allow_swap) VINTREL_NOEXCEPT {
-#if defined(VINTREL_LANES_SSE4) || defined(VINTREL_LANES_NEON)
-    return lanes::vintrel(start, end, target, allow_swap);
-#else
-    // Each date's day test, and one month test for all three, gathered date by date: written as
-    // one expression after the three checks, g++ 12 keeps more values live and spends three
-    // more instructions a call.
-    const Checked s = check(start);
-    uint64_t ok = s.day_ok;
-    uint64_t months = s.month5;
-    const Checked e = check(end);
-    ok &= e.day_ok;
-    months |= e.month5;
-    const Checked t = check(target);
-    ok &= t.day_ok;
-    months |= t.month5;
-    ok &= months_in_word(months);
-    const Bounds b = order_bounds(s.key, e.key, allow_swap != 0);
-
-    // The top bit of each term is set exactly when the target is before low, after high, or low's
-    // year is below 1. With the target inside, high's and the target's years are at least low's,
-    // so a true answer has every year at 1 or more, and every leap probe exact.
-    const uint64_t outside = static_cast<uint64_t>(t.key - b.low) |
-                             static_cast<uint64_t>(b.high - t.key) |
-                             static_cast<uint64_t>(b.low - kFirstYearKey);
-    return top_bit(ok & ~outside);
-#endif
+    return in_range(start, end, target, allow_swap);
 }
 
 } // extern "C"

@@ -1,10 +1,10 @@
-# The GoogleTest suite of the library, vintrel_tests: the calendar against the independent model,
-# the ranges, the boundary as a foreign caller sees it, the sampled sweeps and the concurrency
-# test. The unit tests register it; the package tests run it again on each library a package
-# ships (VINTREL_LIBRARY names the file, which the boundary test opens by path).
-# In vintrel_tests the C unit includes the public header as C11 (for _Static_assert) and the
-# foreign caller does not include it at all.
+# The library's GoogleTest suite: the calendar against the independent model, the ranges, the
+# sampled sweeps and the concurrency test (unit/), and the boundary as a foreign caller sees it
+# (abi/). The unit and ABI checks register its tests; the package tests run its programs again on
+# each library a package ships (VINTREL_LIBRARY names the file, which the boundary test opens by
+# path).
 include_guard(GLOBAL)
+include(GoogleTest)
 set(here ${CMAKE_CURRENT_LIST_DIR})
 
 # GoogleTest: an installed one when there is one (never when cross-compiling: it is built for this
@@ -30,17 +30,33 @@ if(NOT TARGET GTest::gtest_main)
 endif()
 find_package(Threads REQUIRED)
 
-add_executable(vintrel_tests
-    ${here}/boundary_test.cpp
-    ${here}/calendar_test.cpp
-    ${here}/concurrency_test.cpp
-    ${here}/range_test.cpp
-    ${here}/sweep_test.cpp
-    ${here}/header_c.c
-    ${here}/foreign_caller.c)
-target_link_libraries(vintrel_tests PRIVATE vintrel::vintrel GTest::gtest_main
-    Threads::Threads vintrel_build_flags ${CMAKE_DL_LIBS} $<$<PLATFORM_ID:Windows>:version>)
-target_compile_features(vintrel_tests PRIVATE cxx_std_17 c_std_11)
-# Windows looks for the DLL beside the program; elsewhere the test opens the built file.
-target_compile_definitions(vintrel_tests PRIVATE VINTREL_LIBRARY_PATH="$<IF:$<PLATFORM_ID:Windows>,$<TARGET_FILE_NAME:vintrel>,$<TARGET_FILE:vintrel>>")
-set_target_properties(vintrel_tests PROPERTIES C_EXTENSIONS OFF CXX_EXTENSIONS OFF)
+# The suite's programs, each linked to the library as its users link it. Their tests take the
+# program's labels (vintrel_register_suite, in the folders that own them); the package tests run
+# the same programs on each library a package ships.
+function(vintrel_suite_program name)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE vintrel::vintrel GTest::gtest_main Threads::Threads
+        vintrel_build_flags ${CMAKE_DL_LIBS} $<$<PLATFORM_ID:Windows>:version>)
+    target_include_directories(${name} PRIVATE ${here})
+    target_compile_features(${name} PRIVATE cxx_std_17 c_std_11)
+    # Windows looks for the DLL beside the program; elsewhere the tests open the built file.
+    target_compile_definitions(${name} PRIVATE VINTREL_LIBRARY_PATH="$<IF:$<PLATFORM_ID:Windows>,$<TARGET_FILE_NAME:vintrel>,$<TARGET_FILE:vintrel>>")
+    set_target_properties(${name} PROPERTIES C_EXTENSIONS OFF CXX_EXTENSIONS OFF)
+    set_property(GLOBAL APPEND PROPERTY vintrel_suite_programs ${name})
+endfunction()
+vintrel_suite_program(vintrel_unit_tests ${here}/unit/calendar_test.cpp ${here}/unit/range_test.cpp)
+vintrel_suite_program(vintrel_sweep_tests ${here}/unit/sweep_test.cpp)
+vintrel_suite_program(vintrel_concurrency_tests ${here}/unit/concurrency_test.cpp)
+# The C unit includes the public header as C11 (for _Static_assert); the foreign caller does not
+# include it at all.
+vintrel_suite_program(vintrel_abi_tests ${here}/abi/boundary_test.cpp ${here}/abi/header_c.c
+    ${here}/abi/foreign_caller.c)
+
+# Registers a suite program's tests, found when ctest starts through the preset's runner (so
+# that the build never runs them), each named Suite.Test, with the given label and properties.
+# One label: the discovery script hands each test its properties as a flat list.
+function(vintrel_register_suite program)
+    cmake_parse_arguments(PARSE_ARGV 1 suite "" "LABEL" "PROPERTIES")
+    gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS ${suite_LABEL} ${suite_PROPERTIES})
+endfunction()

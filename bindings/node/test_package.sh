@@ -23,7 +23,7 @@ node)
     for how in require import; do
         VINTREL_LOAD=$how "$tool" --test test/node.test.mjs
     done
-    python3 "$source/tests/doc_commands.py" snippet "$source" js > readme.js
+    python3 "$source/tests/docs/doc_commands.py" snippet "$source" js > readme.js
     answer=$("$tool" readme.js)
     [ "$answer" = true ] || { echo "the README's Node.js block printed '$answer'"; exit 1; }
     ;;

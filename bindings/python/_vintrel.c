@@ -22,24 +22,24 @@
 
 /* The names a date's fields are read by, and datetime.date, kept per module. */
 typedef struct {
-    PyObject *date_type;
-    PyObject *fields[3]; /* "day", "month", "year" */
-    PyObject *allow_swap; /* the keyword, interned as a caller's keyword names are */
+    PyObject* date_type;
+    PyObject* fields[3];  /* "day", "month", "year" */
+    PyObject* allow_swap; /* the keyword, interned as a caller's keyword names are */
 } State;
 
-static State *state_of(PyObject *module) {
-    return (State *)PyModule_GetState(module);
+static State* state_of(PyObject* module) {
+    return (State*)PyModule_GetState(module);
 }
 
-static const char *const kFieldNames[3] = {"day", "month", "year"};
+static const char* const kFieldNames[3] = {"day", "month", "year"};
 
 /* The name of value's type, as a new reference (for error messages). */
-static PyObject *type_name(PyObject *value) {
-    return PyObject_GetAttrString((PyObject *)Py_TYPE(value), "__name__");
+static PyObject* type_name(PyObject* value) {
+    return PyObject_GetAttrString((PyObject*)Py_TYPE(value), "__name__");
 }
 
-static void type_error(const char *format, const char *argument, PyObject *value) {
-    PyObject *name = type_name(value);
+static void type_error(const char* format, const char* argument, PyObject* value) {
+    PyObject* name = type_name(value);
     if (name != NULL) {
         PyErr_Format(PyExc_TypeError, format, argument, name);
         Py_DECREF(name);
@@ -49,19 +49,19 @@ static void type_error(const char *format, const char *argument, PyObject *value
 /* One field as an int32: 0 on success, with *fits cleared for an integer outside int32 (a date
  * that does not exist, never a wrapped one); -1 with TypeError for anything that is not an
  * integer (operator.index's rule: bool and __index__ objects are integers, float is not). */
-static int read_field(PyObject *value, const char *argument, int field, int32_t *out, int *fits) {
+static int read_field(PyObject* value, const char* argument, int field, int32_t* out, int* fits) {
     int overflow = 0;
     long long n;
     if (Py_IS_TYPE(value, &PyLong_Type) || PyLong_Check(value)) {
         n = PyLong_AsLongLongAndOverflow(value, &overflow);
     } else {
-        PyObject *index = PyIndex_Check(value) ? PyNumber_Index(value) : NULL;
+        PyObject* index = PyIndex_Check(value) ? PyNumber_Index(value) : NULL;
         if (index == NULL) {
             if (PyErr_Occurred() && !PyErr_ExceptionMatches(PyExc_TypeError)) {
                 return -1;
             }
             PyErr_Clear();
-            PyObject *name = type_name(value);
+            PyObject* name = type_name(value);
             if (name != NULL) {
                 PyErr_Format(PyExc_TypeError, "%s: %s must be an integer, not %U", argument,
                              kFieldNames[field], name);
@@ -85,8 +85,8 @@ static int read_field(PyObject *value, const char *argument, int field, int32_t 
 
 /* A date from a (day, month, year) tuple (vintrel.Date is one) or a datetime.date. Every field is
  * read, so that a field that is no integer raises even after one outside int32. */
-static int read_date(State *state, PyObject *value, const char *argument, Date *date, int *fits) {
-    int32_t *slots[3] = {&date->day, &date->month, &date->year};
+static int read_date(State* state, PyObject* value, const char* argument, Date* date, int* fits) {
+    int32_t* slots[3] = {&date->day, &date->month, &date->year};
     if (Py_IS_TYPE(value, &PyTuple_Type) || PyTuple_Check(value)) {
         if (PyTuple_Size(value) != 3) {
             goto wrong_kind;
@@ -106,7 +106,7 @@ static int read_date(State *state, PyObject *value, const char *argument, Date *
         goto wrong_kind;
     }
     for (int i = 0; i < 3; ++i) {
-        PyObject *field = PyObject_GetAttr(value, state->fields[i]);
+        PyObject* field = PyObject_GetAttr(value, state->fields[i]);
         if (field == NULL) {
             return -1;
         }
@@ -127,9 +127,9 @@ wrong_kind:
 /* Binds a fast call's arguments to names, as a def with those parameters would: the first
  * `positional` may come by position, every one by keyword; the first `required` must come. Those
  * not given are left NULL. */
-static int bind(const char *function, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames,
-                const char *const *names, int count, int positional, int required,
-                PyObject **bound) {
+static int bind(const char* function, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                const char* const* names, int count, int positional, int required,
+                PyObject** bound) {
     if (nargs > positional) {
         PyErr_Format(PyExc_TypeError, "%s() takes %d positional argument%s but %zd were given",
                      function, positional, positional == 1 ? "" : "s", nargs);
@@ -140,7 +140,7 @@ static int bind(const char *function, PyObject *const *args, Py_ssize_t nargs, P
     }
     const Py_ssize_t keywords = kwnames == NULL ? 0 : PyTuple_Size(kwnames);
     for (Py_ssize_t k = 0; k < keywords; ++k) {
-        PyObject *key = PyTuple_GetItem(kwnames, k);
+        PyObject* key = PyTuple_GetItem(kwnames, k);
         int slot = -1;
         for (int i = 0; i < count && slot < 0; ++i) {
             if (PyUnicode_CompareWithASCIIString(key, names[i]) == 0) {
@@ -148,8 +148,8 @@ static int bind(const char *function, PyObject *const *args, Py_ssize_t nargs, P
             }
         }
         if (slot < 0) {
-            PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'",
-                         function, key);
+            PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", function,
+                         key);
             return -1;
         }
         if (bound[slot] != NULL) {
@@ -169,24 +169,25 @@ static int bind(const char *function, PyObject *const *args, Py_ssize_t nargs, P
     return 0;
 }
 
-static PyObject *answer(int yes) {
-    PyObject *result = yes ? Py_True : Py_False;
+static PyObject* answer(int yes) {
+    PyObject* result = yes ? Py_True : Py_False;
     Py_INCREF(result);
     return result;
 }
 
 /* A flag: any Python truth value, None or absent being false. */
-static int read_flag(PyObject *value, uint8_t *flag) {
-    const int truth = value == NULL || value == Py_False ? 0 : value == Py_True ? 1
-                                                                                : PyObject_IsTrue(value);
+static int read_flag(PyObject* value, uint8_t* flag) {
+    const int truth = value == NULL || value == Py_False ? 0
+                      : value == Py_True                 ? 1
+                                                         : PyObject_IsTrue(value);
     *flag = (uint8_t)(truth > 0);
     return truth < 0 ? -1 : 0;
 }
 
-static PyObject *py_is_valid_date(PyObject *module, PyObject *const *args, Py_ssize_t nargs,
-                                  PyObject *kwnames) {
-    static const char *const names[] = {"date"};
-    PyObject *value;
+static PyObject* py_is_valid_date(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                                  PyObject* kwnames) {
+    static const char* const names[] = {"date"};
+    PyObject* value;
     if (kwnames == NULL && nargs == 1) {
         value = args[0];
     } else if (bind("is_valid_date", args, nargs, kwnames, names, 1, 1, 1, &value) < 0) {
@@ -200,13 +201,13 @@ static PyObject *py_is_valid_date(PyObject *module, PyObject *const *args, Py_ss
     return answer(fits && is_valid_date(date));
 }
 
-static PyObject *py_in_range(PyObject *module, PyObject *const *args, Py_ssize_t nargs,
-                             PyObject *kwnames) {
-    static const char *const names[] = {"start", "end", "target", "allow_swap"};
-    PyObject *bound[4];
-    State *state = state_of(module);
+static PyObject* py_in_range(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                             PyObject* kwnames) {
+    static const char* const names[] = {"start", "end", "target", "allow_swap"};
+    PyObject* bound[4];
+    State* state = state_of(module);
     if (nargs == 3 && (kwnames == NULL || (PyTuple_Size(kwnames) == 1 &&
-                                          PyTuple_GetItem(kwnames, 0) == state->allow_swap))) {
+                                           PyTuple_GetItem(kwnames, 0) == state->allow_swap))) {
         bound[0] = args[0], bound[1] = args[1], bound[2] = args[2];
         bound[3] = kwnames == NULL ? NULL : args[3];
     } else if (bind("in_range", args, nargs, kwnames, names, 4, 3, 3, bound) < 0) {
@@ -230,14 +231,14 @@ static PyObject *py_in_range(PyObject *module, PyObject *const *args, Py_ssize_t
 typedef struct {
     Py_buffer view;
     int held;         /* view must be released */
-    const char *rows; /* NULL: one date, below, for every row */
+    const char* rows; /* NULL: one date, below, for every row */
     int wide;         /* int64 items */
     Py_ssize_t count;
     Date date;
     int fits;
 } Dates;
 
-static void release(Dates *dates) {
+static void release(Dates* dates) {
     if (dates->held) {
         PyBuffer_Release(&dates->view);
         dates->held = 0;
@@ -246,10 +247,10 @@ static void release(Dates *dates) {
 
 /* The integer kind of a buffer's items: 4 or 8 for signed items of that size in native byte
  * order, 0 for any other. */
-static int integer_size(const Py_buffer *view) {
-    const char *format = view->format == NULL ? "B" : view->format;
+static int integer_size(const Py_buffer* view) {
+    const char* format = view->format == NULL ? "B" : view->format;
     const uint16_t probe = 1;
-    const int little = *(const uint8_t *)&probe == 1;
+    const int little = *(const uint8_t*)&probe == 1;
     if (*format == '@' || *format == '=' || (*format == '<' && little) ||
         ((*format == '>' || *format == '!') && !little)) {
         ++format;
@@ -260,7 +261,7 @@ static int integer_size(const Py_buffer *view) {
     return view->itemsize == 4 || view->itemsize == 8 ? (int)view->itemsize : 0;
 }
 
-static int read_buffer(PyObject *value, const char *argument, Dates *dates) {
+static int read_buffer(PyObject* value, const char* argument, Dates* dates) {
     if (!PyObject_CheckBuffer(value)) {
         type_error("%s must be a buffer of int32 or int64 items in rows of three (a numpy array "
                    "of shape (N, 3), an array.array, a memoryview), not %U",
@@ -276,7 +277,7 @@ static int read_buffer(PyObject *value, const char *argument, Dates *dates) {
         return -1;
     }
     dates->held = 1;
-    const Py_buffer *view = &dates->view;
+    const Py_buffer* view = &dates->view;
     const int size = integer_size(view);
     if (size == 0) {
         PyErr_Format(PyExc_TypeError, "%s must hold int32 or int64 items, not format '%s'",
@@ -291,14 +292,14 @@ static int read_buffer(PyObject *value, const char *argument, Dates *dates) {
                      argument);
         return -1;
     }
-    dates->rows = (const char *)view->buf;
+    dates->rows = (const char*)view->buf;
     dates->wide = size == 8;
     dates->count = items / 3;
     return 0;
 }
 
 /* One date, or a buffer of them (anything that exports a buffer). */
-static int read_dates(State *state, PyObject *value, const char *argument, Dates *dates) {
+static int read_dates(State* state, PyObject* value, const char* argument, Dates* dates) {
     dates->held = 0;
     dates->rows = NULL;
     dates->fits = 1;
@@ -310,7 +311,7 @@ static int read_dates(State *state, PyObject *value, const char *argument, Dates
 }
 
 /* Row i as a date; 0 when a field of an int64 row lies outside int32. */
-static inline int row(const Dates *dates, Py_ssize_t i, Date *date) {
+static inline int row(const Dates* dates, Py_ssize_t i, Date* date) {
     if (dates->rows == NULL) {
         *date = dates->date;
         return dates->fits;
@@ -330,28 +331,28 @@ static inline int row(const Dates *dates, Py_ssize_t i, Date *date) {
 /* The result: `out` when given (any writable buffer of at least count one-byte items), else a
  * new bytearray. */
 typedef struct {
-    PyObject *object;
+    PyObject* object;
     Py_buffer view;
     int held;
-    uint8_t *bytes;
+    uint8_t* bytes;
 } Answers;
 
-static int make_answers(PyObject *out, Py_ssize_t count, Answers *answers) {
+static int make_answers(PyObject* out, Py_ssize_t count, Answers* answers) {
     answers->held = 0;
     if (out == NULL || out == Py_None) {
         answers->object = PyByteArray_FromStringAndSize(NULL, count);
         if (answers->object == NULL) {
             return -1;
         }
-        answers->bytes = (uint8_t *)PyByteArray_AsString(answers->object);
+        answers->bytes = (uint8_t*)PyByteArray_AsString(answers->object);
         return 0;
     }
-    if (PyObject_GetBuffer(out, &answers->view, PyBUF_WRITABLE | PyBUF_C_CONTIGUOUS |
-                                                    PyBUF_FORMAT) < 0) {
+    if (PyObject_GetBuffer(out, &answers->view,
+                           PyBUF_WRITABLE | PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) < 0) {
         if (PyErr_ExceptionMatches(PyExc_BufferError) || PyErr_ExceptionMatches(PyExc_TypeError)) {
             PyErr_Clear();
-            type_error("%s must be a writable C-contiguous buffer of one-byte items, not %U",
-                       "out", out);
+            type_error("%s must be a writable C-contiguous buffer of one-byte items, not %U", "out",
+                       out);
         }
         return -1;
     }
@@ -368,12 +369,12 @@ static int make_answers(PyObject *out, Py_ssize_t count, Answers *answers) {
     }
     Py_INCREF(out);
     answers->object = out;
-    answers->bytes = (uint8_t *)answers->view.buf;
+    answers->bytes = (uint8_t*)answers->view.buf;
     return 0;
 }
 
 /* The result object, or NULL (with answers' references dropped) on failure. */
-static PyObject *finish(Answers *answers, int failed) {
+static PyObject* finish(Answers* answers, int failed) {
     if (answers->held) {
         PyBuffer_Release(&answers->view);
     }
@@ -386,10 +387,10 @@ static PyObject *finish(Answers *answers, int failed) {
 /* Below this many dates the loop keeps the GIL: handing it over costs more than the loop. */
 enum { kReleaseGil = 4096 };
 
-static PyObject *py_is_valid_date_many(PyObject *module, PyObject *const *args, Py_ssize_t nargs,
-                                       PyObject *kwnames) {
-    static const char *const names[] = {"dates", "out"};
-    PyObject *bound[2];
+static PyObject* py_is_valid_date_many(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                                       PyObject* kwnames) {
+    static const char* const names[] = {"dates", "out"};
+    PyObject* bound[2];
     if (bind("is_valid_date_many", args, nargs, kwnames, names, 2, 1, 1, bound) < 0) {
         return NULL;
     }
@@ -404,7 +405,7 @@ static PyObject *py_is_valid_date_many(PyObject *module, PyObject *const *args, 
         release(&dates);
         return finish(&answers, 1);
     }
-    PyThreadState *saved = dates.count >= kReleaseGil ? PyEval_SaveThread() : NULL;
+    PyThreadState* saved = dates.count >= kReleaseGil ? PyEval_SaveThread() : NULL;
     for (Py_ssize_t i = 0; i < dates.count; ++i) {
         Date date;
         const int fits = row(&dates, i, &date);
@@ -417,15 +418,15 @@ static PyObject *py_is_valid_date_many(PyObject *module, PyObject *const *args, 
     return finish(&answers, 0);
 }
 
-static PyObject *py_in_range_many(PyObject *module, PyObject *const *args, Py_ssize_t nargs,
-                                  PyObject *kwnames) {
-    static const char *const names[] = {"start", "end", "targets", "allow_swap", "out"};
-    static const char *const arguments[] = {"start", "end", "targets"};
-    PyObject *bound[5];
+static PyObject* py_in_range_many(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                                  PyObject* kwnames) {
+    static const char* const names[] = {"start", "end", "targets", "allow_swap", "out"};
+    static const char* const arguments[] = {"start", "end", "targets"};
+    PyObject* bound[5];
     if (bind("in_range_many", args, nargs, kwnames, names, 5, 3, 3, bound) < 0) {
         return NULL;
     }
-    State *state = state_of(module);
+    State* state = state_of(module);
     Dates dates[3] = {{.held = 0}, {.held = 0}, {.held = 0}};
     Answers answers = {.object = NULL};
     uint8_t flag;
@@ -442,11 +443,11 @@ static PyObject *py_in_range_many(PyObject *module, PyObject *const *args, Py_ss
     }
     failed = failed || make_answers(bound[4], count, &answers) < 0;
     if (!failed) {
-        PyThreadState *saved = count >= kReleaseGil ? PyEval_SaveThread() : NULL;
+        PyThreadState* saved = count >= kReleaseGil ? PyEval_SaveThread() : NULL;
         for (Py_ssize_t i = 0; i < count; ++i) {
             Date start, end, target;
-            const int fits = row(&dates[0], i, &start) & row(&dates[1], i, &end) &
-                             row(&dates[2], i, &target);
+            const int fits =
+                row(&dates[0], i, &start) & row(&dates[1], i, &end) & row(&dates[2], i, &target);
             answers.bytes[i] = (uint8_t)(fits && vintrel(start, end, target, flag));
         }
         if (saved != NULL) {
@@ -460,8 +461,7 @@ static PyObject *py_in_range_many(PyObject *module, PyObject *const *args, Py_ss
 }
 
 static PyMethodDef methods[] = {
-    {"is_valid_date", (PyCFunction)(void (*)(void))py_is_valid_date,
-     METH_FASTCALL | METH_KEYWORDS,
+    {"is_valid_date", (PyCFunction)(void (*)(void))py_is_valid_date, METH_FASTCALL | METH_KEYWORDS,
      "is_valid_date(date)\n--\n\n"
      "Whether date exists in the proleptic Gregorian calendar (years 1 to 2147483647)."},
     {"in_range", (PyCFunction)(void (*)(void))py_in_range, METH_FASTCALL | METH_KEYWORDS,
@@ -476,8 +476,7 @@ static PyMethodDef methods[] = {
      "rows of three (day, month, year), such as a numpy array of shape (N, 3). The N answers,\n"
      "0 or 1, are bytes of a new bytearray, or written into out (any writable buffer of at\n"
      "least N one-byte items), which is returned."},
-    {"in_range_many", (PyCFunction)(void (*)(void))py_in_range_many,
-     METH_FASTCALL | METH_KEYWORDS,
+    {"in_range_many", (PyCFunction)(void (*)(void))py_in_range_many, METH_FASTCALL | METH_KEYWORDS,
      "in_range_many(start, end, targets, *, allow_swap=False, out=None)\n--\n\n"
      "in_range for each row of targets, a buffer of dates as for is_valid_date_many. start\n"
      "and end are each one date, or such a buffer of as many dates as targets. The answers\n"
@@ -485,9 +484,9 @@ static PyMethodDef methods[] = {
     {NULL, NULL, 0, NULL},
 };
 
-static int exec_module(PyObject *module) {
-    State *state = state_of(module);
-    PyObject *datetime = PyImport_ImportModule("datetime");
+static int exec_module(PyObject* module) {
+    State* state = state_of(module);
+    PyObject* datetime = PyImport_ImportModule("datetime");
     if (datetime == NULL) {
         return -1;
     }
@@ -506,14 +505,14 @@ static int exec_module(PyObject *module) {
     return state->allow_swap == NULL ? -1 : 0;
 }
 
-static int traverse(PyObject *module, visitproc visit, void *arg) {
-    State *state = state_of(module);
+static int traverse(PyObject* module, visitproc visit, void* arg) {
+    State* state = state_of(module);
     Py_VISIT(state->date_type);
     return 0;
 }
 
-static int clear(PyObject *module) {
-    State *state = state_of(module);
+static int clear(PyObject* module) {
+    State* state = state_of(module);
     Py_CLEAR(state->date_type);
     for (int i = 0; i < 3; ++i) {
         Py_CLEAR(state->fields[i]);
@@ -522,8 +521,8 @@ static int clear(PyObject *module) {
     return 0;
 }
 
-static void free_module(void *module) {
-    clear((PyObject *)module);
+static void free_module(void* module) {
+    clear((PyObject*)module);
 }
 
 static struct PyModuleDef module_def = {
@@ -539,7 +538,7 @@ static struct PyModuleDef module_def = {
 };
 
 PyMODINIT_FUNC PyInit__vintrel(void) {
-    PyObject *module = PyModule_Create(&module_def);
+    PyObject* module = PyModule_Create(&module_def);
     if (module != NULL && exec_module(module) < 0) {
         Py_CLEAR(module);
     }

@@ -37,6 +37,6 @@ mkdir -p "$work/run"
 cp -r "$source/bindings/python/tests" "$work/run/tests"
 cd "$work/run"
 VINTREL_EXPECTED_VERSION=$version $venv_python -m pytest -p no:cacheprovider -q -rs tests
-python3 "$source/tests/doc_commands.py" snippet "$source" python > readme.py
+python3 "$source/tests/docs/doc_commands.py" snippet "$source" python > readme.py
 answer=$($venv_python readme.py)
 [ "$answer" = True ] || { echo "the README's Python block printed '$answer'"; exit 1; }

@@ -65,7 +65,7 @@ esac
 {
     echo '#[test]'
     echo 'fn readme_block() {'
-    python3 "$source/tests/doc_commands.py" snippet "$source" rust
+    python3 "$source/tests/docs/doc_commands.py" snippet "$source" rust
     echo '}'
 } > "$crates/consumer/tests/readme.rs"
 cd "$crates/consumer"

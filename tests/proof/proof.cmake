@@ -10,8 +10,10 @@
 # own platform (replay.c under the preset's runner, or replay.mjs under Node.js).
 include_guard(GLOBAL)
 
-# vintrel_add_proof(NAME LIBRARY): a test NAME that proves the library file LIBRARY.
+# vintrel_add_proof(NAME LIBRARY [PROPERTIES ...]): a check NAME, labelled proof, that proves the
+# library file LIBRARY.
 function(vintrel_add_proof name library)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "PROPERTIES")
     if(VINTREL_INSTRUMENTED)
         return()
     endif()
@@ -32,29 +34,21 @@ function(vintrel_add_proof name library)
             "an optimised build type: Release or RelWithDebInfo")
         return()
     endif()
-    vintrel_find_python(proof_python "z3, capstone")
-    if(NOT proof_python)
-        vintrel_skip("${name} (a solver's proof over every input)"
-            "python3-z3 python3-capstone")
-        return()
-    endif()
-    set(proof_dir ${PROJECT_SOURCE_DIR}/tests/proof)
+    set(proof_dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
 
     # The lemma program, for this machine whatever the target.
+    set(needs python:z3,capstone)
     if(CMAKE_CROSSCOMPILING)
-        find_program(HOST_CC_PROGRAM NAMES cc gcc)
-        if(NOT HOST_CC_PROGRAM)
-            vintrel_skip("${name} (the lemma program needs this machine's C compiler)" gcc)
-            return()
-        endif()
         set(lemma_program ${PROJECT_BINARY_DIR}/vintrel_lemmas_host)
-        if(NOT TARGET vintrel_lemmas)
+        find_program(VINTREL_cc_PROGRAM NAMES cc gcc)
+        if(NOT TARGET vintrel_lemmas AND VINTREL_cc_PROGRAM)
             add_custom_command(OUTPUT ${lemma_program}
-                COMMAND ${HOST_CC_PROGRAM} -std=c99 -O2 -pthread ${proof_dir}/lemmas.c
+                COMMAND ${VINTREL_cc_PROGRAM} -std=c99 -O2 -pthread ${proof_dir}/lemmas.c
                     -o ${lemma_program}
                 DEPENDS ${proof_dir}/lemmas.c VERBATIM)
             add_custom_target(vintrel_lemmas ALL DEPENDS ${lemma_program})
         endif()
+        list(APPEND needs cc|gcc)
     else()
         if(NOT TARGET vintrel_lemmas)
             find_package(Threads REQUIRED)
@@ -67,12 +61,8 @@ function(vintrel_add_proof name library)
 
     # The replay, on the library's platform.
     if(VINTREL_WASM)
-        find_program(NODE_PROGRAM NAMES node nodejs)
-        if(NOT NODE_PROGRAM)
-            vintrel_skip("${name} (its replay runs under Node.js)" nodejs)
-            return()
-        endif()
-        set(replay ${NODE_PROGRAM} ${proof_dir}/replay.mjs ${library})
+        list(APPEND needs node|nodejs)
+        set(replay <node> ${proof_dir}/replay.mjs ${library})
     else()
         if(NOT TARGET vintrel_replay)
             add_executable(vintrel_replay ${proof_dir}/replay.c)
@@ -83,32 +73,31 @@ function(vintrel_add_proof name library)
             ${library})
     endif()
 
-    add_test(NAME ${name} COMMAND ${proof_python} ${proof_dir}/prove.py ${library} ${lemma_program}
-        ${replay})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS proof)
-    message(STATUS "${name} proves the ${proof_target} library ${library}")
+    vintrel_add_check(NAME ${name} LABELS proof NEEDS ${needs}
+        PROPERTIES TIMEOUT 300 ${arg_PROPERTIES}
+        COMMAND <python> ${proof_dir}/prove.py ${library} ${lemma_program} ${replay})
+    if(TEST ${name})
+        message(STATUS "${name} proves the ${proof_target} library ${library}")
+    endif()
 
     # Proof.Variants (exhaustive): every compiler and target of the presets at -O2 and -O3, each
     # proved, and faults made on purpose, each caught (variants.py). Natively, once per tree.
     if(NOT CMAKE_CROSSCOMPILING AND VINTREL_BUILD_TESTS AND NOT TEST Proof.Variants)
-        set(missing "")
-        foreach(tool IN ITEMS g++:g++ clang++:clang x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64
-                wine:wine aarch64-linux-gnu-g++:g++-aarch64-linux-gnu qemu-aarch64:qemu-user
-                node:nodejs wasm-ld:lld)
-            string(REPLACE ":" ";" tool "${tool}")
-            list(GET tool 0 program)
-            list(GET tool 1 package)
-            string(MAKE_C_IDENTIFIER "VARIANT_${program}" variable)
-            find_program(${variable} ${program})
-            if(NOT ${variable})
-                list(APPEND missing ${package})
+        list(JOIN VINTREL_EXPORTS "," exports)
+        set(absent "")
+        foreach(program IN ITEMS g++ clang++ x86_64-w64-mingw32-g++-posix wine
+                                 aarch64-linux-gnu-g++ qemu-aarch64 node wasm-ld)
+            vintrel_resolve(${program})
+            if(NOT found)
+                list(APPEND absent ${missing})
             endif()
         endforeach()
-        if(missing)
-            vintrel_skip("part of Proof.Variants (the targets whose tools are missing)" "${missing}")
+        if(absent)
+            vintrel_skip("part of Proof.Variants (the targets whose tools are missing)" "${absent}")
         endif()
-        add_test(NAME Proof.Variants COMMAND ${proof_python} ${proof_dir}/variants.py
-            ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/proof-variants ${lemma_program})
-        set_tests_properties(Proof.Variants PROPERTIES LABELS exhaustive TIMEOUT 1800 RUN_SERIAL ON)
+        vintrel_add_check(NAME Proof.Variants LABELS proof exhaustive NEEDS python:z3,capstone
+            PROPERTIES TIMEOUT 1800 RUN_SERIAL ON
+            COMMAND <python> ${proof_dir}/variants.py ${PROJECT_SOURCE_DIR}
+                ${CMAKE_CURRENT_BINARY_DIR}/proof-variants ${lemma_program} ${exports})
     endif()
 endfunction()

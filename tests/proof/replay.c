@@ -20,24 +20,23 @@
 
 #if defined(_WIN32)
 #    include <windows.h>
-typedef uint32_t (*valid_fn)(const void *);
-typedef uint32_t (*range_fn)(const void *, const void *, const void *, uint64_t);
+typedef uint32_t (*valid_fn)(const void*);
+typedef uint32_t (*range_fn)(const void*, const void*, const void*, uint64_t);
 #else
 #    include <dlfcn.h>
 typedef uint32_t (*valid_fn)(uint64_t, uint64_t);
-typedef uint32_t (*range_fn)(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t,
-                             uint64_t);
+typedef uint32_t (*range_fn)(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t);
 #endif
 
 #if defined(_WIN32)
 /* The 12 bytes of a Date from its two words. */
-static void record(unsigned char *out, uint64_t low, uint64_t high) {
+static void record(unsigned char* out, uint64_t low, uint64_t high) {
     memcpy(out, &low, 8);
     memcpy(out + 8, &high, 4);
 }
 #endif
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: replay LIBRARY\n");
         return 2;
@@ -47,9 +46,9 @@ int main(int argc, char **argv) {
     FARPROC valid_address = library ? GetProcAddress(library, "is_valid_date") : NULL;
     FARPROC range_address = library ? GetProcAddress(library, "vintrel") : NULL;
 #else
-    void *library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    void *valid_address = library ? dlsym(library, "is_valid_date") : NULL;
-    void *range_address = library ? dlsym(library, "vintrel") : NULL;
+    void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    void* valid_address = library ? dlsym(library, "is_valid_date") : NULL;
+    void* range_address = library ? dlsym(library, "vintrel") : NULL;
 #endif
     valid_fn valid;
     range_fn range;
@@ -63,8 +62,9 @@ int main(int argc, char **argv) {
     while (fgets(line, sizeof line, stdin) != NULL) {
         char name[32];
         uint64_t w[7] = {0};
-        int fields = sscanf(line, "%31s %" SCNx64 " %" SCNx64 " %" SCNx64 " %" SCNx64 " %" SCNx64
-                                  " %" SCNx64 " %" SCNx64,
+        int fields = sscanf(line,
+                            "%31s %" SCNx64 " %" SCNx64 " %" SCNx64 " %" SCNx64 " %" SCNx64
+                            " %" SCNx64 " %" SCNx64,
                             name, &w[0], &w[1], &w[2], &w[3], &w[4], &w[5], &w[6]);
         uint32_t result;
         if (strcmp(name, "is_valid_date") == 0 && fields == 3) {

@@ -1,6 +1,8 @@
 """The proof against what the compilers make of the source, and against faults made on purpose.
 
-  variants.py SOURCE_DIR WORK LEMMA_PROGRAM [variants | faults]
+  variants.py SOURCE_DIR WORK LEMMA_PROGRAM EXPORTS [variants | faults]
+
+EXPORTS: the names the library exports, comma-separated (the build reads them from the header).
 
 First every variant is built from the source and proved: g++ 12 and clang 14 for the x86-64
 baseline, x86-64-v2 and x86-64-v3, MinGW-w64 for the Windows DLL, g++ for AArch64 and clang for
@@ -19,12 +21,14 @@ import sys
 import time
 
 source, work, lemma_program = (os.path.abspath(a) for a in sys.argv[1:4])
-parts = sys.argv[4:] or ["variants", "faults"]
+exports = sys.argv[4].split(",")  # the header's, as the build read them
+parts = sys.argv[5:] or ["variants", "faults"]
 here = os.path.dirname(os.path.abspath(__file__))
 COMMON = ["-std=c++17", "-fno-exceptions", "-fno-rtti", "-fvisibility=hidden", "-DVINTREL_BUILDING"]
 ELF = ["-fPIC", "-shared", "-fno-semantic-interposition"]
-WASM = ["--target=wasm32", "-ffreestanding", "-nostdlib", "-Wl,--no-entry",
-        "-Wl,--export=is_valid_date", "-Wl,--export=vintrel"]
+WASM = ["--target=wasm32", "-ffreestanding", "-nostdlib", "-Wl,--no-entry"] + [
+    f"-Wl,--export={name}" for name in exports]
+EXPORT_MAP = os.path.join(work, "vintrel.map")  # the ELF export list, written below
 
 
 def available(program):
@@ -36,7 +40,7 @@ TARGETS = {}
 for compiler in ("g++", "clang++"):
     for level in ("x86-64", "x86-64-v2", "x86-64-v3"):
         TARGETS[f"{compiler} {level}"] = (compiler, ELF + [f"-march={level}", "-Wl,--version-script="
-                                                           + os.path.join(source, "cmake/vintrel.map")],
+                                                           + EXPORT_MAP],
                                           "libvintrel.so", ["cc", "-ldl"], [])
 TARGETS["MinGW-w64 Windows DLL"] = ("x86_64-w64-mingw32-g++-posix", ["-shared", "-static"],
                                     "vintrel.dll", ["x86_64-w64-mingw32-gcc-posix"],
@@ -50,9 +54,8 @@ RARE = f"const uint64_t rare = {YEAR_IN_A_MILLION};\n    "
 # name: (edits of src/vintrel.cpp, extra flags, targets, what the proof must print)
 FAULTS = {
     "vintrel wrong for one year in a million": (
-        [("return lanes::vintrel(start, end, target, allow_swap);",
-          f"return lanes::vintrel(start, end, target, allow_swap) != {YEAR_IN_A_MILLION};"),
-         ("return top_bit(ok & ~outside);", f"return top_bit(ok & ~outside) != {YEAR_IN_A_MILLION};")],
+        [("return in_range(start, end, target, allow_swap);",
+          f"return in_range(start, end, target, allow_swap) != {YEAR_IN_A_MILLION};")],
         [], ["g++ x86-64", "g++ x86-64-v3", "MinGW-w64 Windows DLL", "g++ AArch64",
              "clang WebAssembly"],
         "FAILS: reproduced"),
@@ -61,24 +64,24 @@ FAULTS = {
          ("vshrq_n_u32(product, 27)", "vshrq_n_u32(product, 28)")],
         [], ["g++ x86-64-v2", "g++ x86-64-v3", "g++ AArch64"], "FAILS: reproduced"),
     "the leap probe's threshold 171798691 made 171798692": (
-        [("y * 0xC28F5C29u <= 171798691u", "y * 0xC28F5C29u <= 171798692u")],
+        [("y * kInverse25 <= kLastMultipleOf25", "y * kInverse25 <= kLastMultipleOf25 + 1u")],
         ["-Dstatic_assert(...)="], ["g++ x86-64", "MinGW-w64 Windows DLL", "clang WebAssembly"],
         "FAILS: reproduced"),
     "a rare wrong return address": (
-        [("    return lanes::vintrel(start, end, target, allow_swap);",
+        [("    return in_range(start, end, target, allow_swap);",
           f"    {RARE}__asm__ volatile(\"xorq %0, (%%rsp)\" : : \"r\"(rare));\n"
-          "    return lanes::vintrel(start, end, target, allow_swap);")],
+          "    return in_range(start, end, target, allow_swap);")],
         [], ["g++ x86-64-v2"], "FAILS for the input above, which the C API cannot show: ret"),
     "a rare write into the caller's frame": (
         # The byte above the flag's, in the caller's argument slot: the answer stays right.
-        [("    return lanes::vintrel(start, end, target, allow_swap);",
+        [("    return in_range(start, end, target, allow_swap);",
           f"    {RARE}__asm__ volatile(\"xorb %b0, 9(%%rsp)\" : : \"r\"(rare));\n"
-          "    return lanes::vintrel(start, end, target, allow_swap);")],
+          "    return in_range(start, end, target, allow_swap);")],
         [], ["g++ x86-64-v2"], "FAILS for the input above, which the C API cannot show: ret"),
     "a rare change to a register the caller keeps": (
-        [("    return lanes::vintrel(start, end, target, allow_swap);",
+        [("    return in_range(start, end, target, allow_swap);",
           f"    {RARE}__asm__ volatile(\"xorq %0, %%rbx\" : : \"r\"(rare));\n"
-          "    return lanes::vintrel(start, end, target, allow_swap);")],
+          "    return in_range(start, end, target, allow_swap);")],
         [], ["g++ x86-64-v2"],
         "FAILS for the input above, which the C API cannot show: the registers"),
 }
@@ -140,6 +143,9 @@ def fault(name, tree, target, extra, expected):
 
 shutil.rmtree(work, ignore_errors=True)
 os.makedirs(work)
+with open(EXPORT_MAP, "w") as f:
+    f.write("{\n    global:\n" + "".join(f"        {name};\n" for name in exports)
+            + "    local:\n        *;\n};\n")
 jobs = []
 for target in TARGETS if "variants" in parts else []:
     missing = runnable(target)

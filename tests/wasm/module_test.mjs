@@ -49,7 +49,7 @@ const CONSTANTS = { kMin: -2147483648, kMax: 2147483647, INT32_MIN: -2147483648,
     INT32_MAX: 2147483647 };
 const value = (text) => text.split('+').map((t) => t.trim())
     .reduce((sum, t) => sum + (t in CONSTANTS ? CONSTANTS[t] : Number(t)), 0);
-const source = (name) => readFileSync(join(env.VINTREL_SOURCE_DIR, 'tests', name), 'utf8');
+const source = (name) => readFileSync(join(env.VINTREL_SOURCE_DIR, 'tests', 'unit', name), 'utf8');
 const NUMBER = String.raw`\s*(-?[\w]+(?:\s*\+\s*\w+)*)\s*`;
 const DATE = String.raw`(?:d\(|\{)${NUMBER},${NUMBER},${NUMBER}[)}]`;
 

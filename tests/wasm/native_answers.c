@@ -6,7 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: native_answers SEED COUNT\n");
         return 2;
@@ -20,8 +20,8 @@ int main(int argc, char **argv) {
         const Date end = question_date(&state);
         const Date target = question_date(&state);
         const uint8_t flag = (uint8_t)question_random(&state);
-        block[filled++] = (unsigned char)(vintrel(start, end, target, flag) |
-                                          is_valid_date(target) << 1);
+        block[filled++] =
+            (unsigned char)(vintrel(start, end, target, flag) | is_valid_date(target) << 1);
         if (filled == sizeof block || i + 1 == count) {
             if (fwrite(block, 1, filled, stdout) != filled) {
                 return 1;

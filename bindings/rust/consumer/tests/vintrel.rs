@@ -25,7 +25,7 @@ fn calendar_edges() {
 
 // Leap years counted from the rule as written, against February's length as the library sees it.
 #[test]
-fn leap_days_of_four_centuries() {
+fn leap_days_from_1601_to_2400() {
     for year in 1601..=2400 {
         let leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
         assert_eq!(is_valid_date(Date::new(29, 2, year)), leap, "{year}");

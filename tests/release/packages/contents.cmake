@@ -9,13 +9,7 @@
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "," ";" HWCAPS "${HWCAPS}")
 
-function(run out)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE err)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${err}")
-    endif()
-    set(${out} "${text}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../../run.cmake)
 
 set(cmake_files cmake/vintrel/vintrelConfig.cmake cmake/vintrel/vintrelConfigVersion.cmake
     cmake/vintrel/vintrelTargets.cmake)
@@ -31,7 +25,7 @@ endif()
 
 # Every file (not folder) the package holds, relative to its root, and what it must hold.
 if(KIND MATCHES "deb$")
-    run(listing dpkg-deb -c ${PACKAGE})
+    vintrel_run(listing dpkg-deb -c ${PACKAGE})
     string(REGEX MATCHALL "\\./[^\n]*[^/\n]\n" rows "${listing}")
     list(TRANSFORM rows REPLACE "^\\./([^ ]+).*\n$" "\\1")
     list(FILTER rows EXCLUDE REGEX "^usr/lib/debug/\\.build-id/.*\\.debug$") # named by its hash
@@ -55,7 +49,7 @@ if(KIND MATCHES "deb$")
         endif()
     endif()
 else()
-    run(listing ${CMAKE_COMMAND} -E tar tf ${PACKAGE})
+    vintrel_run(listing ${CMAKE_COMMAND} -E tar tf ${PACKAGE})
     string(REGEX MATCHALL "[^\n]*[^/\n]\n" rows "${listing}")
     list(TRANSFORM rows REPLACE "^[^/]+/(.*)\n$" "\\1") # below the archive's top folder
     list(TRANSFORM cmake_files PREPEND ${LIBDIR}/)
@@ -106,8 +100,8 @@ endif()
 # Debian's fields: sections, multi-arch, dependencies, and the runtime's shlibs, symbols and
 # the ldconfig trigger.
 if(KIND MATCHES "deb$")
-    run(fields dpkg-deb -f ${PACKAGE} Section Depends Multi-Arch)
-    run(control dpkg-deb -I ${PACKAGE})
+    vintrel_run(fields dpkg-deb -f ${PACKAGE} Section Depends Multi-Arch)
+    vintrel_run(control dpkg-deb -I ${PACKAGE})
     set(wanted_section "libs")
     set(wanted_depends "libc6 \\(>= [0-9.]+\\)")
     if(KIND STREQUAL "development-deb")
@@ -131,11 +125,10 @@ endif()
 
 # The DLL of the zip: no debug sections, and still its version resource.
 if(KIND STREQUAL "zip")
-    string(RANDOM LENGTH 8 tag)
-    set(work /tmp/vintrel-zip-${tag})
+    vintrel_scratch(work zip-dll)
     file(ARCHIVE_EXTRACT INPUT ${PACKAGE} DESTINATION ${work} PATTERNS */bin/vintrel.dll)
     file(GLOB dll ${work}/*/bin/vintrel.dll)
-    run(sections ${OBJDUMP} -h ${dll})
+    vintrel_run(sections ${OBJDUMP} -h ${dll})
     file(REMOVE_RECURSE ${work})
     if(sections MATCHES "\\.debug" OR NOT sections MATCHES "\\.rsrc")
         message(FATAL_ERROR "vintrel.dll sections:\n${sections}")

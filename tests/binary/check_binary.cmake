@@ -1,26 +1,21 @@
 # Checks what the built shared library holds, as the dynamic loader sees it.
-#   ELF: cmake -DNM=... -DREADELF=... -DLIBRARY=... -DBASELINE=... -P check_binary.cmake
-#   PE:  cmake -DOBJDUMP=... -DLIBRARY=... -DBASELINE=... -DPE=ON -P check_binary.cmake
+#   ELF: cmake -DEXPORTS=a,b -DNM=... -DREADELF=... -DLIBRARY=... -DBASELINE=... -P check_binary.cmake
+#   PE:  cmake -DEXPORTS=a,b -DOBJDUMP=... -DLIBRARY=... -DBASELINE=... -DPE=ON -P check_binary.cmake
+# EXPORTS: the names the file must export and nothing else, sorted.
 # With -DBRANCH_FREE=ON (optimised x86-64 and AArch64 builds) it also reads OBJDUMP's disassembly.
 # BASELINE is an empty shared library built with the same toolchain and flags: what it holds is
 # the toolchain's, not the library's.
 
-function(run out)
-    execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "failed (${rc}): ${ARGN}")
-    endif()
-    set(${out} "${text}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../run.cmake)
 
 # The names the file exports, sorted.
 function(exported_names out)
     if(PE)
-        run(text ${OBJDUMP} -p ${LIBRARY})
+        vintrel_run(text ${OBJDUMP} -p ${LIBRARY})
         # The name table lists "\t[   0] name"; the address table's rows carry more after the name.
         set(pattern "^\t\\[ *[0-9]+\\] ([A-Za-z_][A-Za-z0-9_@]*)$")
     else()
-        run(text ${NM} -D --defined-only ${LIBRARY})
+        vintrel_run(text ${NM} -D --defined-only ${LIBRARY})
         set(pattern "^[0-9a-f]* *[A-Za-z] (.+)$")
     endif()
     string(REGEX MATCHALL "[^\n]+" rows "${text}")
@@ -37,10 +32,10 @@ endfunction()
 # The shared libraries the file asks the loader for, lower-cased.
 function(needed_libraries out)
     if(PE)
-        run(text ${OBJDUMP} -p ${LIBRARY})
+        vintrel_run(text ${OBJDUMP} -p ${LIBRARY})
         string(REGEX MATCHALL "DLL Name: [^\n]+" rows "${text}")
     else()
-        run(text ${READELF} -d -W ${LIBRARY})
+        vintrel_run(text ${READELF} -d -W ${LIBRARY})
         string(REGEX MATCHALL "\\(NEEDED\\)[^\n]+" rows "${text}")
     endif()
     set(names "")
@@ -55,10 +50,10 @@ endfunction()
 # Sets <prefix>_<section> to the size in bytes of every section of file.
 function(section_sizes file prefix)
     if(PE)
-        run(text ${OBJDUMP} -h ${file})
+        vintrel_run(text ${OBJDUMP} -h ${file})
         set(pattern "^ +[0-9]+ (\\.[^ ]+) +([0-9a-f]+) ")
     else()
-        run(text ${READELF} -S -W ${file})
+        vintrel_run(text ${READELF} -S -W ${file})
         set(pattern "\\] +(\\.[^ ]+) +[A-Z_]+ +[0-9a-f]+ +[0-9a-f]+ +([0-9a-f]+) ")
     endif()
     string(REGEX MATCHALL "[^\n]+" rows "${text}")
@@ -73,7 +68,7 @@ endfunction()
 # A stripped DLL labels no function: its body is read from the address its export gives, up to
 # its first ret.
 function(pe_export_body function out)
-    run(headers ${OBJDUMP} -p ${LIBRARY})
+    vintrel_run(headers ${OBJDUMP} -p ${LIBRARY})
     string(REGEX MATCH "ImageBase[ \t]+([0-9a-f]+)" _ "${headers}")
     set(base ${CMAKE_MATCH_1})
     string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(\t[^\n]+\n)+" names "${headers}")
@@ -85,7 +80,7 @@ function(pe_export_body function out)
     endif()
     math(EXPR start "0x${base} + 0x${CMAKE_MATCH_1}" OUTPUT_FORMAT HEXADECIMAL)
     math(EXPR stop "${start} + 0x400" OUTPUT_FORMAT HEXADECIMAL)
-    run(code ${OBJDUMP} -d --start-address=${start} --stop-address=${stop} ${LIBRARY})
+    vintrel_run(code ${OBJDUMP} -d --start-address=${start} --stop-address=${stop} ${LIBRARY})
     string(REGEX MATCH "\n([^\n]*:\t[^\n]+\n)+" code "${code}")
     string(FIND "${code}" "\tret" at)
     if(at EQUAL -1)
@@ -98,10 +93,11 @@ endfunction()
 
 set(failures "")
 
-# Exports: exactly the two functions, by their plain names.
+# Exports: exactly the header's functions, by their plain names.
+string(REPLACE "," ";" EXPORTS "${EXPORTS}")
 exported_names(exported)
-if(NOT exported STREQUAL "is_valid_date;vintrel")
-    list(APPEND failures "exports [${exported}], expected [is_valid_date;vintrel]")
+if(NOT exported STREQUAL EXPORTS)
+    list(APPEND failures "exports [${exported}], expected [${EXPORTS}]")
 endif()
 
 # Dependencies: on Windows only the system and the C runtime, which every machine has; on ELF
@@ -121,7 +117,7 @@ endforeach()
 # execution of data pages. (Control Flow Guard needs a compiler and linker that mark it, which
 # MinGW-w64's GCC 12 and binutils 2.40 do not.) No link time stamped in: rebuilds are identical.
 if(PE)
-    run(headers ${OBJDUMP} -p ${LIBRARY})
+    vintrel_run(headers ${OBJDUMP} -p ${LIBRARY})
     foreach(flag IN ITEMS HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT)
         if(NOT headers MATCHES "DllCharacteristics[^\n]*\n([ \t]+[A-Z_]+\n)*[ \t]+${flag}\n")
             list(APPEND failures "DllCharacteristics without ${flag}")
@@ -134,7 +130,7 @@ endif()
 
 # ELF: the SONAME that links carry, libvintrel.so.<major>.
 if(NOT PE)
-    run(dynamic ${READELF} -d -W ${LIBRARY})
+    vintrel_run(dynamic ${READELF} -d -W ${LIBRARY})
     if(NOT dynamic MATCHES "\\(SONAME\\)[^\n]*\\[libvintrel\\.so\\.[0-9]+\\]")
         list(APPEND failures "no SONAME libvintrel.so.<major>")
     endif()
@@ -168,10 +164,10 @@ endforeach()
 # runs on every x86-64 CPU. The SSE4 lane form would bring the instructions listed here.
 # The lane form (-DLANE_FORM=ON, a glibc-hwcaps variant) shuffles bytes: pshufb, or vpshufb.
 if(BRANCH_FREE OR BASELINE_ONLY OR LANE_FORM)
-    run(listing ${OBJDUMP} -d ${LIBRARY})
+    vintrel_run(listing ${OBJDUMP} -d ${LIBRARY})
     set(beyond_sse2 "pshufb|pmulld|pcmpgtq|ptest|pinsr[bwdq]|pextr[bdq]|pblend[a-z]*|blendv[a-z]*")
     string(APPEND beyond_sse2 "|pmov[sz]x[a-z]*|packusdw|pmin[su][bwd]|pmax[su][bwd]|v[a-z0-9]+")
-    foreach(function IN ITEMS is_valid_date vintrel)
+    foreach(function IN LISTS EXPORTS)
         # A stripped library's functions are labelled by their dynamic symbols, name@@version.
         string(REGEX MATCH "<${function}(@@[A-Za-z0-9_.]+)?>:\n([^\n]+\n)+" body "${listing}")
         if(NOT body AND PE)
@@ -210,10 +206,10 @@ if(failures)
 endif()
 message(STATUS "exports [${exported}], needs [${needed}], no data of its own")
 if(BRANCH_FREE)
-    message(STATUS "no conditional branch in is_valid_date or vintrel")
+    message(STATUS "no conditional branch in ${EXPORTS}")
 endif()
 if(BASELINE_ONLY)
-    message(STATUS "no instruction beyond the x86-64 baseline in is_valid_date or vintrel")
+    message(STATUS "no instruction beyond the x86-64 baseline in ${EXPORTS}")
 endif()
 if(LANE_FORM)
     message(STATUS "vintrel is the lane form")

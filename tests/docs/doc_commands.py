@@ -2,7 +2,7 @@
 
   doc_commands.py user SOURCE_DIR           the README's build, install and build-against blocks
   doc_commands.py requirements SOURCE_DIR   docs/development.md's table of each preset's packages
-                                            against tools/requirements.txt
+                                            against what the presets declare
   doc_commands.py contributor SOURCE_DIR    docs/development.md's cross and x86-64-v2 builds,
                                             and the callers' ctest command of docs/callers.md
                                             (minutes)
@@ -13,6 +13,7 @@ A block is found by the heading it stands under and its place there, never copie
 runs with bash -e in a fresh copy of the source tree, with HOME a scratch folder, so that nothing
 of this machine's or this build's is touched.
 """
+import json
 import os
 import re
 import shutil
@@ -115,7 +116,7 @@ def requirements():
     # The table shows, for each preset, what the installer would install.
     rows = dict(re.findall(r"^\| `([a-z0-9-]+)` \| ([^|]*) \|$",
                            section(guide, "## Requirements"), re.MULTILINE))
-    presets = re.findall(r'"name": "([a-z0-9-]+)",\s*"steps"', read("CMakePresets.json"))
+    presets = [w["name"] for w in json.loads(read("CMakePresets.json"))["workflowPresets"]]
     failures = 0
     for preset in presets:
         listed = subprocess.run([os.path.join(source, "tools", "install-requirements"), "--list",
@@ -130,7 +131,7 @@ def requirements():
         failures += 1
     if failures:
         sys.exit(1)
-    print(f"requirements table agrees with tools/requirements.txt for {len(presets)} presets")
+    print(f"requirements table agrees with the presets' declarations for {len(presets)} presets")
 
 
 def contributor():

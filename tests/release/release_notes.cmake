@@ -2,8 +2,11 @@
 # entry (where the notes live), the header's version, the Rust crates' manifests,
 # debian/changelog's newest entry, the manual pages' title lines, and debian/copyright's licence
 # text against LICENSE.
-#   cmake -DSOURCE_DIR=... -DHEADER_VERSION=X.Y.Z -P release_notes.cmake
-# HEADER_VERSION is the version the build read from the header.
+# The header's exports, which the build writes into its export lists, are the functions that
+# debian/libvintrel1.symbols lists (dpkg reads that file from the source tree) and that have a
+# manual page.
+#   cmake -DSOURCE_DIR=... -DHEADER_VERSION=X.Y.Z -DEXPORTS=a,b -P release_notes.cmake
+# HEADER_VERSION and EXPORTS are what the build read from the header.
 cmake_minimum_required(VERSION 3.25)
 
 function(fail)
@@ -70,4 +73,17 @@ list(TRANSFORM copyright REPLACE "^ " "")
 if(NOT licence STREQUAL copyright)
     fail("debian/copyright's licence text differs from LICENSE")
 endif()
-message(STATUS "version ${version} of ${year}-${month}-${day} agrees everywhere")
+
+string(REPLACE "," ";" EXPORTS "${EXPORTS}")
+file(STRINGS ${SOURCE_DIR}/debian/libvintrel1.symbols symbols REGEX "^ [A-Za-z_0-9]+@Base ")
+list(TRANSFORM symbols REPLACE "^ ([A-Za-z_0-9]+)@Base .*" "\\1")
+list(SORT symbols)
+if(NOT symbols STREQUAL EXPORTS)
+    fail("debian/libvintrel1.symbols lists [${symbols}], the header exports [${EXPORTS}]")
+endif()
+list(TRANSFORM pages REPLACE ".*/([^/]+)\\.3$" "\\1")
+list(SORT pages)
+if(NOT pages STREQUAL EXPORTS)
+    fail("docs/man has pages for [${pages}], the header exports [${EXPORTS}]")
+endif()
+message(STATUS "version ${version} of ${year}-${month}-${day} and the exports agree everywhere")

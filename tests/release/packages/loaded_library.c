@@ -9,8 +9,8 @@
 #include <string.h>
 
 int main(void) {
-    static const int32_t years[] = {INT32_MIN, -1, 0, 1, 4, 100, 400, 1900, 2000, 2023, 2024,
-                                    2100, 2147483644, INT32_MAX};
+    static const int32_t years[] = {INT32_MIN, -1,   0,    1,    4,    100,        400,
+                                    1900,      2000, 2023, 2024, 2100, 2147483644, INT32_MAX};
     uint64_t answers = 0, checksum = 0;
     for (size_t y = 0; y < sizeof years / sizeof years[0]; ++y) {
         for (int32_t month = 0; month <= 13; ++month) {
@@ -24,9 +24,9 @@ int main(void) {
         }
     }
     char line[4096];
-    FILE *maps = fopen("/proc/self/maps", "r");
+    FILE* maps = fopen("/proc/self/maps", "r");
     while (maps != NULL && fgets(line, sizeof line, maps) != NULL) {
-        char *path = strchr(line, '/');
+        char* path = strchr(line, '/');
         if (path != NULL && strstr(path, "libvintrel.so") != NULL) {
             printf("library %s", path);
             break;

@@ -4,7 +4,7 @@
 # nothing set by the builder (no SOURCE_DATE_EPOCH), and fails unless the two releases are the
 # same files, bit for bit: the Debian packages and source package, the tar.gz, the zip, the npm
 # package, the wheels, the Python source distribution and the source tarball.
-#   tests/reproducible.sh [COMMIT]      (default HEAD; run from the repository)
+#   tests/release/reproducible.sh [COMMIT]      (default HEAD; run from the repository)
 set -euo pipefail
 commit=$(git rev-parse "${1:-HEAD}")
 work=$(mktemp -d /tmp/vintrel-reproducible.XXXXXX)

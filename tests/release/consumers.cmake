@@ -1,6 +1,6 @@
-# Puts vintrel into a fresh folder outside the source tree, the way a user would get it, then
-# builds two programs against those files only: a C++ one through find_package and a C one
-# through pkg-config, and runs them.
+# Puts vintrel into a fresh folder (consumers-FROM, where the test runs) the way a user would
+# get it, then builds two programs against those files only: a C++ one through find_package and
+# a C one through pkg-config, and runs them.
 #   cmake -DFROM=install -DSOURCE=BUILD_DIR ...        cmake --install of a build tree
 #   cmake -DFROM=tar     -DSOURCE=ARCHIVE.tar.gz ...   the release archive, unpacked
 #   cmake -DFROM=deb     -DSOURCE="A.deb;B.deb" ...    the Debian packages, dpkg-deb -x
@@ -9,29 +9,20 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}")
-    endif()
-    set(output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../run.cmake)
 
-string(RANDOM LENGTH 8 tag)
-set(work "/tmp/vintrel-consumers-${tag}")
+vintrel_scratch(work consumers-${FROM})
 set(unpacked "${work}/unpacked")
-file(REMOVE_RECURSE "${work}")
-file(MAKE_DIRECTORY "${unpacked}")
 
 if(FROM STREQUAL "install")
-    run(${CMAKE_COMMAND} --install "${SOURCE}" --prefix "${unpacked}")
+    vintrel_run(output ${CMAKE_COMMAND} --install "${SOURCE}" --prefix "${unpacked}")
     set(prefix "${unpacked}")
 elseif(FROM STREQUAL "tar")
     file(ARCHIVE_EXTRACT INPUT "${SOURCE}" DESTINATION "${unpacked}")
     file(GLOB prefix LIST_DIRECTORIES true "${unpacked}/*")
 elseif(FROM STREQUAL "deb")
     foreach(deb IN LISTS SOURCE)
-        run(dpkg-deb -x "${deb}" "${unpacked}")
+        vintrel_run(output dpkg-deb -x "${deb}" "${unpacked}")
     endforeach()
     set(prefix "${unpacked}/usr")
 else()
@@ -58,10 +49,10 @@ endforeach()
 
 # C++ through the CMake package, found from the prefix alone; version 1 must be found, version 2
 # must not.
-run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/tests/consumer" -B "${work}/cmake"
+vintrel_run(output ${CMAKE_COMMAND} -S "${CMAKE_CURRENT_LIST_DIR}/consumer" -B "${work}/cmake"
     -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
-run(${CMAKE_COMMAND} --build "${work}/cmake")
-run("${work}/cmake/consumer")
+vintrel_run(output ${CMAKE_COMMAND} --build "${work}/cmake")
+vintrel_run(output "${work}/cmake/consumer")
 if(NOT output STREQUAL "exchanged? yes\nas given? no\n")
     message(FATAL_ERROR "the find_package consumer printed:\n${output}")
 endif()
@@ -79,7 +70,7 @@ set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
 if(FROM STREQUAL "deb")
     # Installed into /usr, the file names the system's own folders, which pkg-config leaves out
     # as it does for every system library...
-    run(${PKG_CONFIG} --cflags --libs vintrel)
+    vintrel_run(output ${PKG_CONFIG} --cflags --libs vintrel)
     if(NOT output STREQUAL "-lvintrel \n")
         message(FATAL_ERROR "pkg-config for the Debian packages gives: '${output}'")
     endif()
@@ -88,11 +79,11 @@ if(FROM STREQUAL "deb")
     set(ENV{PKG_CONFIG_ALLOW_SYSTEM_CFLAGS} 1)
     set(ENV{PKG_CONFIG_ALLOW_SYSTEM_LIBS} 1)
 endif()
-run(${PKG_CONFIG} --cflags --libs vintrel)
+vintrel_run(output ${PKG_CONFIG} --cflags --libs vintrel)
 separate_arguments(flags UNIX_COMMAND "${output}")
-run(${C_COMPILER} -std=c99 "${SOURCE_DIR}/examples/worked_example.c" ${flags}
+vintrel_run(output ${C_COMPILER} -std=c99 "${SOURCE_DIR}/examples/worked_example.c" ${flags}
     "-Wl,-rpath,${libdir}" -o "${work}/c-consumer")
-run("${work}/c-consumer")
+vintrel_run(output "${work}/c-consumer")
 file(READ "${SOURCE_DIR}/examples/expected_output.txt" expected)
 if(NOT output STREQUAL expected)
     message(FATAL_ERROR "the pkg-config consumer printed:\n${output}")
