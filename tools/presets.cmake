@@ -18,9 +18,10 @@ cmake_minimum_required(VERSION 3.25)
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 file(READ ${root}/CMakePresets.json presets)
 
+# A line of output, printed with the others at the end (one process, not one a line).
 function(say)
     list(JOIN ARGN " " line)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${line}")
+    set_property(GLOBAL APPEND_STRING PROPERTY output "${line}\n")
 endfunction()
 
 # The JSON object of preset NAME among KIND (configurePresets, testPresets, ...), or "" in OUT.
@@ -135,3 +136,6 @@ elseif(mode STREQUAL "needs")
 else()
     message(FATAL_ERROR "usage: cmake -P tools/presets.cmake needs WORKFLOW... | ci | workflows")
 endif()
+get_property(output GLOBAL PROPERTY output)
+string(REGEX REPLACE "\n$" "" output "${output}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${output}")
