@@ -33,17 +33,23 @@ set(vintrel_packages
 
 # The Debian package that brings a program or a Python module.
 function(vintrel_package_of what out)
+    # Compared as text, not as a pattern: names such as clang++ hold regex characters.
+    string(LENGTH "${what}=" length)
     foreach(entry IN LISTS vintrel_packages)
-        if(entry MATCHES "^${what}=(.+)$")
-            set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+        string(SUBSTRING "${entry}" 0 ${length} head)
+        if(head STREQUAL "${what}=")
+            string(SUBSTRING "${entry}" ${length} -1 package)
+            set(${out} ${package} PARENT_SCOPE)
             return()
         endif()
     endforeach()
     set(${out} ${what} PARENT_SCOPE)
 endfunction()
 
-# A skip said aloud, or with VINTREL_REQUIRE_ALL_TESTS an error.
+# A skip said aloud, or with VINTREL_REQUIRE_ALL_TESTS an error. needs is a list of packages.
 function(vintrel_skip what needs)
+    list(REMOVE_DUPLICATES needs)
+    list(JOIN needs " " needs)
     if(VINTREL_REQUIRE_ALL_TESTS)
         message(SEND_ERROR "cannot run ${what}: needs ${needs}")
     else()
@@ -141,8 +147,6 @@ function(vintrel_add_check)
         endif()
     endforeach()
     if(absent)
-        list(REMOVE_DUPLICATES absent)
-        string(REPLACE ";" " " absent "${absent}")
         vintrel_skip(${check_NAME} "${absent}")
         return()
     endif()
