@@ -1,7 +1,8 @@
 # vintrel_check_binary(NAME LIBRARY [BASELINE_ONLY] [LANE_FORM] [LABELS ...] [PROPERTIES ...]):
 # a check NAME, labelled binary, that reads what the library file LIBRARY holds with the binary
-# tools (check_binary.cmake): its exports (the header's, VINTREL_EXPORTS), its dependencies, and no data or load-time work of its own, against an empty library built the same
-# way as the baseline for what the toolchain puts in every shared object. Optimised x86-64 and
+# tools (check_binary.cmake): its exports (the header's, VINTREL_EXPORTS), its dependencies, and
+# no data or load-time work of its own, against an empty library built the same way as the
+# baseline for what the toolchain puts in every shared object. Optimised x86-64 and
 # AArch64 code is also checked for conditional branches; 32-bit x86 has no 64-bit registers, and
 # GCC selects 64-bit values there with branches. BASELINE_ONLY: the x86-64 library must run on
 # every x86-64 CPU, with no instruction beyond the baseline's SSE2 (the release files' library).

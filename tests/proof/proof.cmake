@@ -40,10 +40,10 @@ function(vintrel_add_proof name library)
     set(needs python:z3,capstone)
     if(CMAKE_CROSSCOMPILING)
         set(lemma_program ${PROJECT_BINARY_DIR}/vintrel_lemmas_host)
-        find_program(VINTREL_cc_PROGRAM NAMES cc gcc)
-        if(NOT TARGET vintrel_lemmas AND VINTREL_cc_PROGRAM)
+        vintrel_resolve(cc|gcc)
+        if(NOT TARGET vintrel_lemmas AND found)
             add_custom_command(OUTPUT ${lemma_program}
-                COMMAND ${VINTREL_cc_PROGRAM} -std=c99 -O2 -pthread ${proof_dir}/lemmas.c
+                COMMAND ${value} -std=c99 -O2 -pthread ${proof_dir}/lemmas.c
                     -o ${lemma_program}
                 DEPENDS ${proof_dir}/lemmas.c VERBATIM)
             add_custom_target(vintrel_lemmas ALL DEPENDS ${lemma_program})

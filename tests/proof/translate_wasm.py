@@ -1,9 +1,9 @@
 """A WebAssembly module's function, as bit-vector formulas of its inputs.
 
-The artefact is the module file the npm package embeds. Its sections are read as the
-WebAssembly specification lays them out; the function an export names is executed symbolically,
-one instruction after another, on an operand stack of 32- and 64-bit values, with the
-specification's semantics for each (shift counts taken modulo the width, division refused, loads
+The artefact is the module file the npm package embeds. Its sections are read as WebAssembly's
+binary format lays them out; the function an export names is executed symbolically, one
+instruction after another, on an operand stack of 32- and 64-bit values, each instruction doing
+what WebAssembly defines it to do (shift counts taken modulo the width, division refused, loads
 little-endian). What this trusts: this file's reading of the binary format and of each
 instruction.
 
