@@ -14,6 +14,7 @@
 
 #include "vintrel.h"
 
+#include <stddef.h>
 #include <stdint.h>
 
 // The form of vintrel, VINTREL_FORM: chosen once, here, at compile time, from the instruction set
@@ -28,10 +29,15 @@
 //                        was slower than the scalar form.
 // A build may set VINTREL_FORM itself: -DVINTREL_FORM=VINTREL_FORM_SCALAR keeps the scalar form
 // anywhere. The scalar form, the reference, is compiled in every build, so that a program that
-// includes this file can set a lane form against it. is_valid_date has one form: the scalar.
+// includes this file can set a lane form against it. is_valid_date has one form in the shipped
+// builds: the scalar.
+//   VINTREL_FORM_COLUMN  both functions in the column form, the 32-bit rules that the language
+//                        packages run over columns of dates (see VINTREL_COLUMNS). No shipped
+//                        library has it; the proof and the tests build it to hold it to the rules.
 #define VINTREL_FORM_SCALAR 0
 #define VINTREL_FORM_SSE4 1
 #define VINTREL_FORM_NEON 2
+#define VINTREL_FORM_COLUMN 3
 #if !defined(VINTREL_FORM)
 #    if (defined(__x86_64__) || defined(_M_X64)) && (defined(__SSE4_2__) || defined(__AVX__))
 #        define VINTREL_FORM VINTREL_FORM_SSE4
@@ -45,8 +51,8 @@
 #    include <immintrin.h>
 #elif VINTREL_FORM == VINTREL_FORM_NEON
 #    include <arm_neon.h>
-#elif VINTREL_FORM != VINTREL_FORM_SCALAR
-#    error "VINTREL_FORM must be VINTREL_FORM_SCALAR, VINTREL_FORM_SSE4 or VINTREL_FORM_NEON"
+#elif VINTREL_FORM != VINTREL_FORM_SCALAR && VINTREL_FORM != VINTREL_FORM_COLUMN
+#    error "VINTREL_FORM must be VINTREL_FORM_SCALAR, _SSE4, _NEON or _COLUMN"
 #endif
 
 #if defined(_WIN32)
@@ -321,14 +327,26 @@ static_assert(keys_follow_the_records(),
     return top_bit(ok & ~outside);
 }
 
-// is_valid_date, in every form. The year is at least 1 exactly when year - 1 is not negative.
-inline bool date_is_valid(Date date) {
+// An empty asm makes a value opaque to the optimiser. In the lane forms a constant is then built
+// in a register from instruction immediates, not loaded from a literal in memory: the library has
+// no data. A vector passed through it cannot be rewritten into a comparison with a constant vector.
+template <typename T>
+inline T opaque(T value) {
+#if defined(__GNUC__)
+    __asm__("" : "+r"(value));
+#endif
+    return value;
+}
+
+// is_valid_date, in the shipped forms. The year is at least 1 exactly when year - 1 is not
+// negative.
+[[maybe_unused]] inline bool date_is_valid(Date date) {
     const Checked c = check(date);
     return top_bit(c.day_ok & months_sign(c.month5) &
                    ~static_cast<uint64_t>(static_cast<int64_t>(date.year) - 1));
 }
 
-#if VINTREL_FORM != VINTREL_FORM_SCALAR
+#if VINTREL_FORM == VINTREL_FORM_SSE4 || VINTREL_FORM == VINTREL_FORM_NEON
 // vintrel's lane form: the three dates side by side, end, start and target, the target twice so
 // that every lane holds a date and every lane's answer counts. It asks what the scalar form asks,
 // of all three at once, in three widths.
@@ -398,17 +416,6 @@ static_assert(kLastMultipleOf25 >= (1u << 27) && (1u << 31) / 25u < (1u << 27),
 inline uint64_t day_month(Date d) {
     return static_cast<uint32_t>(d.day) | static_cast<uint64_t>(static_cast<uint32_t>(d.month))
                                               << 32;
-}
-
-// An empty asm makes a value opaque to the optimiser. A constant is then built in a register from
-// instruction immediates, not loaded from a literal in memory: the library has no data. A vector
-// passed through it cannot be rewritten into a comparison with a constant vector.
-template <typename T>
-inline T opaque(T value) {
-#    if defined(__GNUC__)
-    __asm__("" : "+r"(value));
-#    endif
-    return value;
 }
 
 #    if VINTREL_FORM == VINTREL_FORM_SSE4
@@ -535,12 +542,83 @@ inline bool neon_in_range(Date start, Date end, Date target, uint8_t allow_swap)
 } // namespace lanes
 #endif
 
+// The column form: the rules in 32-bit arithmetic only, one date's answer from compares, ands and
+// one multiply, so that a compiler can run them over many dates side by side in vector lanes of
+// 32 bits (eight to a register with AVX2, four with SSE, Advanced SIMD and WebAssembly's SIMD).
+// The language packages' loops over columns of dates (below, VINTREL_COLUMNS) are this form; a
+// build may also make it the form of both exports (VINTREL_FORM_COLUMN), so that the proof reads
+// it for every input and the tests hold it to the scalar form.
+namespace column {
+
+// The leap rule as leap_probe states it: a year that 25 divides is leap when 16 divides it,
+// any other when 4 does. Exact for years read unsigned, 0 to 2^32 - 1.
+// Written with masks rather than choices, which compilers turn into branches one date at a time.
+inline uint32_t is_leap(uint32_t year) {
+    const uint32_t by_25 = year * kInverse25 <= kLastMultipleOf25;
+    return (year & (3u | ((0u - by_25) & 12u))) == 0;
+}
+
+// The month lengths: of the months but February, m has 31 days exactly when m + m / 8 is odd (1,
+// 3, 5, 7, then 8, 10, 12), else 30; February, for which that gives 30, has 2 less, 1 back in a
+// leap year. Any other month number gets some length, which valid() discards with its month test.
+inline uint32_t month_length(uint32_t month, uint32_t year) {
+    const uint32_t february = month == 2;
+    return 30 + ((month ^ (month >> 3)) & 1) - 2 * february + (february & is_leap(year));
+}
+
+// 1 when the date exists, else 0: month 1 to 12, day 1 to the month's length, year at least 1.
+// Fields are read unsigned where a value below 1 must wrap above the bound it is tested against.
+inline uint32_t valid(int32_t day, int32_t month, int32_t year) {
+    const uint32_t m = static_cast<uint32_t>(month);
+    const uint32_t length = month_length(m, static_cast<uint32_t>(year));
+    return (m - 1 < 12) & (static_cast<uint32_t>(day) - 1 < length) & (year > 0);
+}
+
+// 1 when date a is not after date b, for valid dates: by year, then by month and day as one
+// number, month * 32 + day, which orders every valid month and day of a year.
+inline uint32_t not_after(int32_t a_day, int32_t a_month, int32_t a_year, int32_t b_day,
+                          int32_t b_month, int32_t b_year) {
+    const uint32_t a = static_cast<uint32_t>(a_month) << 5 | static_cast<uint32_t>(a_day);
+    const uint32_t b = static_cast<uint32_t>(b_month) << 5 | static_cast<uint32_t>(b_day);
+    return (a_year < b_year) | ((a_year == b_year) & (a <= b));
+}
+
+// vintrel's answer, 1 or 0, with swap 1 or 0: the target lies in [start, end], or in [end, start]
+// when exchange is allowed. As in the lane form, for valid dates this is the rule: with start <=
+// end, [end, start] holds at most start itself; with start > end, [start, end] is empty and
+// [end, start] is the exchanged range.
+[[maybe_unused]] inline uint32_t in_range(int32_t s_day, int32_t s_month, int32_t s_year,
+                                          int32_t e_day, int32_t e_month, int32_t e_year,
+                                          int32_t t_day, int32_t t_month, int32_t t_year,
+                                          uint32_t swap) {
+    const uint32_t all_valid = valid(s_day, s_month, s_year) & valid(e_day, e_month, e_year) &
+                               valid(t_day, t_month, t_year);
+    const uint32_t forward = not_after(s_day, s_month, s_year, t_day, t_month, t_year) &
+                             not_after(t_day, t_month, t_year, e_day, e_month, e_year);
+    const uint32_t backward = not_after(e_day, e_month, e_year, t_day, t_month, t_year) &
+                              not_after(t_day, t_month, t_year, s_day, s_month, s_year);
+    return all_valid & (forward | (swap & backward));
+}
+
+// An answer of the column form as an export of the library returns it, 0 or 1 in the whole
+// result register: opaque, so that the compiler cannot see that it is 0 or 1 and leave bits of
+// its own above the byte.
+[[maybe_unused]] inline bool exported(uint32_t answer) {
+    return top_bit(0 - static_cast<uint64_t>(opaque(answer)));
+}
+
+} // namespace column
+
 // The form this build compiles.
 inline bool in_range(Date start, Date end, Date target, uint8_t allow_swap) {
 #if VINTREL_FORM == VINTREL_FORM_SSE4
     return lanes::sse4_in_range(start, end, target, allow_swap);
 #elif VINTREL_FORM == VINTREL_FORM_NEON
     return lanes::neon_in_range(start, end, target, allow_swap);
+#elif VINTREL_FORM == VINTREL_FORM_COLUMN
+    return column::exported(column::in_range(start.day, start.month, start.year, end.day, end.month,
+                                             end.year, target.day, target.month, target.year,
+                                             allow_swap != 0));
 #else
     return scalar_in_range(start, end, target, allow_swap);
 #endif
@@ -551,7 +629,11 @@ inline bool in_range(Date start, Date end, Date target, uint8_t allow_swap) {
 extern "C" {
 
 VINTREL_API bool VINTREL_CALL is_valid_date(Date date) VINTREL_NOEXCEPT {
+#if VINTREL_FORM == VINTREL_FORM_COLUMN
+    return column::exported(column::valid(date.day, date.month, date.year));
+#else
     return date_is_valid(date);
+#endif
 }
 
 VINTREL_API bool VINTREL_CALL vintrel(Date start, Date end, Date target,
@@ -560,6 +642,323 @@ VINTREL_API bool VINTREL_CALL vintrel(Date start, Date end, Date target,
 }
 
 } // extern "C"
+
+#if defined(VINTREL_COLUMNS)
+#    if !defined(__GNUC__)
+#        include <string.h>
+#    endif
+// Columns of dates, many rows in one call: the language packages compile this file with
+// VINTREL_COLUMNS into themselves (the Python extension, the npm package's WebAssembly module);
+// the library never has these functions, and exports its two and nothing else.
+//
+// A date's three fields are each given as a field: the first row's value, the distance in bytes
+// from one row's value to the next, and the value's integer type, so that rows (day, month, year
+// side by side), columns (three arrays), a column of a wider table and any integer width are read
+// where they lie. A field whose distance is 0 has one value for every row: three of them make one
+// date, a bound that serves every row. A value outside int32 makes a date that does not exist.
+//
+// Int32 columns and int32 rows of three are read where they lie; any other layout or type is
+// copied, a block of rows at a time, into int32 columns on the stack. The column form runs over
+// them in loops that the compiler runs in vector lanes. On x86-64 with GCC and glibc the loops are
+// compiled for the x86-64 baseline, x86-64-v2 and x86-64-v3, and the loader picks the best the CPU
+// runs when the package loads (target_clones); elsewhere for what the build targets.
+extern "C" {
+
+// The integer types a field may hold: the size in bytes, plus 16 for an unsigned type.
+enum {
+    VINTREL_INT8 = 1,
+    VINTREL_INT16 = 2,
+    VINTREL_INT32 = 4,
+    VINTREL_INT64 = 8,
+    VINTREL_UINT8 = 17,
+    VINTREL_UINT16 = 18,
+    VINTREL_UINT32 = 20,
+    VINTREL_UINT64 = 24
+};
+
+typedef struct vintrel_field {
+    const void* first; // the first row's value
+    ptrdiff_t step;    // bytes from one row's value to the next; 0: the same value in every row
+    int32_t kind;      // VINTREL_INT8 to VINTREL_UINT64
+} vintrel_field;
+
+typedef struct vintrel_dates {
+    vintrel_field day, month, year;
+} vintrel_dates;
+
+void vintrel_valid_many(const vintrel_dates* dates, size_t count, uint8_t* answers);
+void vintrel_in_range_many(const vintrel_dates* start, const vintrel_dates* end,
+                           const vintrel_dates* targets, size_t count, uint8_t allow_swap,
+                           uint8_t* answers);
+
+} // extern "C"
+
+namespace {
+namespace columns {
+
+// A build may set VINTREL_CLONES itself: defined empty, the loops have the one level the build
+// targets, as the tests build them to run each level's loops on any CPU that has it.
+#    if !defined(VINTREL_CLONES)
+#        if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__) && \
+            defined(__GLIBC__)
+#            define VINTREL_CLONES                                                                 \
+                __attribute__((target_clones("arch=x86-64-v3", "arch=x86-64-v2", "default")))
+#        else
+#            define VINTREL_CLONES
+#        endif
+#    endif
+
+// Rows a block holds: the three dates' fields, 18 KiB, stay in the first-level cache.
+constexpr size_t kBlock = 512;
+
+// A value at any alignment. The builtin needs no C library, which the WebAssembly module has not.
+template <typename T>
+inline T load(const char* at) {
+    T value;
+#    if defined(__GNUC__)
+    __builtin_memcpy(&value, at, sizeof value);
+#    else
+    memcpy(&value, at, sizeof value);
+#    endif
+    return value;
+}
+
+// A value as an int32 field: itself from 0 to INT32_MAX, else 0. No value below 1 is a valid day,
+// month or year, so the date it is part of does not exist either way. A negative value reads as
+// 2^63 or more.
+template <typename T>
+inline int32_t narrowed(T value) {
+    return static_cast<uint64_t>(value) <= INT32_MAX ? static_cast<int32_t>(value) : 0;
+}
+
+template <typename T>
+inline void copy_field(const vintrel_field& field, size_t first, size_t count, int32_t* out) {
+    const char* at =
+        static_cast<const char*>(field.first) + static_cast<ptrdiff_t>(first) * field.step;
+    if (field.step == static_cast<ptrdiff_t>(sizeof(T))) {
+        for (size_t i = 0; i < count; ++i) {
+            out[i] = narrowed(load<T>(at + i * sizeof(T)));
+        }
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            out[i] = narrowed(load<T>(at + static_cast<ptrdiff_t>(i) * field.step));
+        }
+    }
+}
+
+// Rows first to first + count of a field as int32 values in out.
+inline void copy_field(const vintrel_field& field, size_t first, size_t count, int32_t* out) {
+    switch (field.kind) {
+    case VINTREL_INT8:
+        return copy_field<int8_t>(field, first, count, out);
+    case VINTREL_INT16:
+        return copy_field<int16_t>(field, first, count, out);
+    case VINTREL_INT32:
+        return copy_field<int32_t>(field, first, count, out);
+    case VINTREL_INT64:
+        return copy_field<int64_t>(field, first, count, out);
+    case VINTREL_UINT8:
+        return copy_field<uint8_t>(field, first, count, out);
+    case VINTREL_UINT16:
+        return copy_field<uint16_t>(field, first, count, out);
+    case VINTREL_UINT32:
+        return copy_field<uint32_t>(field, first, count, out);
+    case VINTREL_UINT64:
+        return copy_field<uint64_t>(field, first, count, out);
+    default:
+        for (size_t i = 0; i < count; ++i) {
+            out[i] = 0; // no such type: dates that do not exist
+        }
+    }
+}
+
+// How the rule loops read a date's fields in row i of a block: one date for every row, three
+// int32 columns, or int32 rows of three side by side, each layout read where it lies.
+struct One {
+    int32_t day, month, year;
+    int32_t d(size_t) const { return day; }
+    int32_t m(size_t) const { return month; }
+    int32_t y(size_t) const { return year; }
+};
+
+struct Columns {
+    const int32_t* day;
+    const int32_t* month;
+    const int32_t* year;
+    int32_t d(size_t i) const { return day[i]; }
+    int32_t m(size_t i) const { return month[i]; }
+    int32_t y(size_t i) const { return year[i]; }
+    Columns from(size_t first) const { return {day + first, month + first, year + first}; }
+};
+
+struct Rows {
+    const int32_t* rows;
+    int32_t d(size_t i) const { return rows[3 * i]; }
+    int32_t m(size_t i) const { return rows[3 * i + 1]; }
+    int32_t y(size_t i) const { return rows[3 * i + 2]; }
+};
+
+// An int32 field the loops read in place: aligned, as int32_t pointers must be.
+inline bool aligned_int32(const vintrel_field& field) {
+    return field.kind == VINTREL_INT32 &&
+           reinterpret_cast<uintptr_t>(field.first) % alignof(int32_t) == 0;
+}
+
+inline bool is_columns(const vintrel_dates& d) {
+    return aligned_int32(d.day) && aligned_int32(d.month) && aligned_int32(d.year) &&
+           d.day.step == 4 && d.month.step == 4 && d.year.step == 4;
+}
+
+inline bool is_rows(const vintrel_dates& d) {
+    const char* day = static_cast<const char*>(d.day.first);
+    return aligned_int32(d.day) && d.month.kind == VINTREL_INT32 && d.year.kind == VINTREL_INT32 &&
+           d.day.step == 12 && d.month.step == 12 && d.year.step == 12 &&
+           d.month.first == day + 4 && d.year.first == day + 8;
+}
+
+inline bool is_one(const vintrel_dates& d) {
+    return d.day.step == 0 && d.month.step == 0 && d.year.step == 0;
+}
+
+inline Columns columns_of(const vintrel_dates& d) {
+    return {static_cast<const int32_t*>(d.day.first), static_cast<const int32_t*>(d.month.first),
+            static_cast<const int32_t*>(d.year.first)};
+}
+
+inline One one_of(const vintrel_dates& d) {
+    int32_t fields[3];
+    copy_field(d.day, 0, 1, &fields[0]);
+    copy_field(d.month, 0, 1, &fields[1]);
+    copy_field(d.year, 0, 1, &fields[2]);
+    return {fields[0], fields[1], fields[2]};
+}
+
+// Any layout as int32 columns, a block at a time, copied into room on the stack.
+struct Staged {
+    int32_t day[kBlock], month[kBlock], year[kBlock];
+
+    Columns block(const vintrel_dates& d, size_t first, size_t count) {
+        copy_field(d.day, first, count, day);
+        copy_field(d.month, first, count, month);
+        copy_field(d.year, first, count, year);
+        return {day, month, year};
+    }
+};
+
+// The rule loops: each a function of its own for each level, over rows 0 to count - 1.
+template <typename T>
+VINTREL_CLONES void valid_loop(T dates, size_t count, uint8_t* __restrict answers) {
+    for (size_t i = 0; i < count; ++i) {
+        answers[i] = static_cast<uint8_t>(column::valid(dates.d(i), dates.m(i), dates.y(i)));
+    }
+}
+
+template <typename S, typename E, typename T>
+VINTREL_CLONES void in_range_loop(S s, E e, T t, size_t count, uint32_t swap,
+                                  uint8_t* __restrict answers) {
+    for (size_t i = 0; i < count; ++i) {
+        answers[i] = static_cast<uint8_t>(column::in_range(s.d(i), s.m(i), s.y(i), e.d(i), e.m(i),
+                                                           e.y(i), t.d(i), t.m(i), t.y(i), swap));
+    }
+}
+
+// One date for both bounds, the common case: the range decided once, as column::in_range decides
+// it for each target. open is 1 when both bounds are valid and the range is not a reversed one
+// refused; low and high are the bounds in order.
+struct Range {
+    One low, high;
+    uint32_t open;
+};
+
+inline Range range_of(One s, One e, uint32_t swap) {
+    const uint32_t ordered = column::not_after(s.day, s.month, s.year, e.day, e.month, e.year);
+    return {ordered ? s : e, ordered ? e : s,
+            column::valid(s.day, s.month, s.year) & column::valid(e.day, e.month, e.year) &
+                (ordered | swap)};
+}
+
+template <typename T>
+VINTREL_CLONES void in_range_loop(Range r, T t, size_t count, uint8_t* __restrict answers) {
+    const One low = r.low, high = r.high;
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t day = t.d(i), month = t.m(i), year = t.y(i);
+        answers[i] = static_cast<uint8_t>(
+            r.open & column::valid(day, month, year) &
+            column::not_after(low.day, low.month, low.year, day, month, year) &
+            column::not_after(day, month, year, high.day, high.month, high.year));
+    }
+}
+
+// A date that is neither one date nor in a layout read in place, as columns, block by block.
+template <typename F>
+void in_blocks(size_t count, F each_block) {
+    for (size_t first = 0; first < count; first += kBlock) {
+        each_block(first, count - first < kBlock ? count - first : kBlock);
+    }
+}
+
+} // namespace columns
+} // namespace
+
+extern "C" {
+
+void vintrel_valid_many(const vintrel_dates* dates, size_t count, uint8_t* answers) {
+    using namespace columns;
+    if (is_columns(*dates)) {
+        return valid_loop(columns_of(*dates), count, answers);
+    }
+    if (is_rows(*dates)) {
+        return valid_loop(Rows{static_cast<const int32_t*>(dates->day.first)}, count, answers);
+    }
+    Staged staged;
+    in_blocks(count, [&](size_t first, size_t n) {
+        valid_loop(staged.block(*dates, first, n), n, answers + first);
+    });
+}
+
+// One date for both bounds, the common case, reads the targets where they lie; any other case
+// reads every date as columns, in place or staged.
+void vintrel_in_range_many(const vintrel_dates* start, const vintrel_dates* end,
+                           const vintrel_dates* targets, size_t count, uint8_t allow_swap,
+                           uint8_t* answers) {
+    using namespace columns;
+    const uint32_t swap = allow_swap != 0;
+    if (is_one(*start) && is_one(*end)) {
+        const Range range = range_of(one_of(*start), one_of(*end), swap);
+        if (is_columns(*targets)) {
+            return in_range_loop(range, columns_of(*targets), count, answers);
+        }
+        if (is_rows(*targets)) {
+            const Rows t{static_cast<const int32_t*>(targets->day.first)};
+            return in_range_loop(range, t, count, answers);
+        }
+    }
+    Staged staged[3];
+    in_blocks(count, [&](size_t first, size_t n) {
+        const vintrel_dates* dates[3] = {start, end, targets};
+        Columns blocks[3];
+        for (int k = 0; k < 3; ++k) {
+            if (is_columns(*dates[k])) {
+                blocks[k] = columns_of(*dates[k]).from(first);
+            } else if (!is_one(*dates[k])) {
+                blocks[k] = staged[k].block(*dates[k], first, n);
+            }
+        }
+        uint8_t* out = answers + first;
+        if (is_one(*start) && is_one(*end)) {
+            in_range_loop(range_of(one_of(*start), one_of(*end), swap), blocks[2], n, out);
+        } else if (is_one(*start)) {
+            in_range_loop(one_of(*start), blocks[1], blocks[2], n, swap, out);
+        } else if (is_one(*end)) {
+            in_range_loop(blocks[0], one_of(*end), blocks[2], n, swap, out);
+        } else {
+            in_range_loop(blocks[0], blocks[1], blocks[2], n, swap, out);
+        }
+    });
+}
+
+} // extern "C"
+#endif
 
 #if defined(_WIN32)
 // The loader calls this for process and thread attach and detach. There is nothing to set up or
