@@ -43,3 +43,64 @@ fn invalid_dates_answer_false_whatever_the_flag() {
         }
     }
 }
+
+// Dates order by time. The library is the oracle: for valid dates, a is not after b exactly when
+// the range from a to b holds a.
+#[test]
+fn dates_order_by_year_then_month_then_day() {
+    let mut dates = Vec::new();
+    for year in [1, 2, 1999, 2024, 2025, i32::MAX] {
+        for month in [1, 2, 11, 12] {
+            for day in [1, 2, 28, 31] {
+                dates.push(Date::new(day, month, year));
+            }
+        }
+    }
+    let valid: Vec<Date> = dates.iter().copied().filter(|&d| is_valid_date(d)).collect();
+    for &a in &valid {
+        for &b in &valid {
+            assert_eq!(a <= b, in_range(a, b, a, false), "{a:?} <= {b:?}");
+            assert_eq!(a.cmp(&b), b.cmp(&a).reverse());
+            assert_eq!(a.partial_cmp(&b), Some(a.cmp(&b)));
+            assert_eq!(a == b, a.cmp(&b) == std::cmp::Ordering::Equal);
+        }
+    }
+    // Sorting puts each date before the next day's: each consecutive pair forms a range.
+    let mut sorted = valid.clone();
+    sorted.reverse();
+    sorted.sort();
+    for pair in sorted.windows(2) {
+        assert!(in_range(pair[0], pair[1], pair[0], false), "{pair:?}");
+        assert!(!in_range(pair[1], pair[0], pair[0], false) || pair[0] == pair[1], "{pair:?}");
+    }
+    assert_eq!(sorted.first(), Some(&Date::new(1, 1, 1)));
+    assert_eq!(sorted.last(), Some(&Date::new(31, 12, i32::MAX)));
+    // The day first, as a derived order would compare, must not decide.
+    assert!(Date::new(1, 1, 2025) > Date::new(31, 12, 2024));
+    assert!(Date::new(31, 1, 2024) < Date::new(1, 2, 2024));
+    // Any fields order, invalid ones too: the order is total.
+    assert!(Date::new(5, 5, -1) < Date::new(1, 1, 0));
+    assert!(Date::new(0, 13, 2024) > Date::new(31, 12, 2024));
+}
+
+// What users rely on besides the functions: a constant date, the traits a plain value has, the
+// all-zero default (a date that does not exist) and hashing that agrees with equality.
+const FIRST: Date = Date::new(1, 1, 1);
+
+#[test]
+fn the_date_type_users_rely_on() {
+    fn plain_value<T>()
+    where
+        T: Copy + std::fmt::Debug + Default + Eq + Ord + std::hash::Hash + Send + Sync + 'static,
+    {
+    }
+    plain_value::<Date>();
+    assert_eq!(FIRST, Date { day: 1, month: 1, year: 1 });
+    assert_eq!(Date::default(), Date::new(0, 0, 0));
+    assert!(!is_valid_date(Date::default()));
+    let dates = [Date::new(29, 2, 2024), Date::new(29, 2, 2024), Date::new(2, 29, 2024), FIRST];
+    let set: std::collections::HashSet<Date> = dates.into_iter().collect();
+    assert_eq!(set.len(), 3);
+    assert!(set.contains(&Date::new(29, 2, 2024)) && set.contains(&Date::new(2, 29, 2024)));
+    assert_eq!(format!("{:?}", Date::new(29, 2, 2024)), "Date { day: 29, month: 2, year: 2024 }");
+}

@@ -14,9 +14,13 @@
 /// A calendar date: any `i32` may stand in any field, and [`is_valid_date`] says whether it
 /// names a day that exists.
 ///
+/// Dates order chronologically: by year, then month, then day (not field by field in the order
+/// they are declared, which would put the day first), so that sorting dates sorts them by time.
+///
 /// ```
 /// use vintrel::Date;
 /// assert_eq!(Date::new(29, 2, 2024), Date { day: 29, month: 2, year: 2024 });
+/// assert!(Date::new(1, 1, 2025) > Date::new(31, 12, 2024));
 /// ```
 #[derive(Clone, Copy, Debug, Default, PartialEq, Eq, Hash)]
 pub struct Date {
@@ -29,6 +33,18 @@ impl Date {
     /// A date from its day, month and year, in that order.
     pub const fn new(day: i32, month: i32, year: i32) -> Self {
         Date { day, month, year }
+    }
+}
+
+impl Ord for Date {
+    fn cmp(&self, other: &Self) -> core::cmp::Ordering {
+        (self.year, self.month, self.day).cmp(&(other.year, other.month, other.day))
+    }
+}
+
+impl PartialOrd for Date {
+    fn partial_cmp(&self, other: &Self) -> Option<core::cmp::Ordering> {
+        Some(self.cmp(other))
     }
 }
 
