@@ -11,6 +11,10 @@
 // every test yields 0 or 1 and the results are combined with & and |. Compilers for x86-64,
 // AArch64 and WebAssembly keep it branch-free (the binary checks read it); for 32-bit x86, which
 // has no 64-bit registers, GCC selects some 64-bit values with branches.
+//
+// The file reads in the order of what ships: the calendar core, the forms of vintrel, the two
+// exports, the loops over columns of dates that the language packages compile in
+// (VINTREL_COLUMNS), the Windows entry hook; and last, what proves it all at compile time.
 
 #include "vintrel.h"
 
@@ -76,42 +80,11 @@ namespace {
 // of those c + 1 values: 25 divides y exactly when y * inv, mod 2^32, is at most c.
 constexpr uint32_t kInverse25 = 0xC28F5C29u;
 constexpr uint32_t kLastMultipleOf25 = 171798691u; // c, floor((2^32 - 1) / 25)
-static_assert(kInverse25 * 25u == 1u && kLastMultipleOf25 == 0xFFFFFFFFu / 25u,
-              "inv is the inverse of 25 mod 2^32, and c the number of the last multiple");
 
 constexpr uint32_t leap_probe(uint32_t y) {
     const bool by_25 = y * kInverse25 <= kLastMultipleOf25;
     return by_25 ? y : 4u * y;
 }
-
-// Any int year as a number in the probe's range with the same leap answer: a negative year moves
-// up by 2147484000, a whole number of 400-year cycles (5368710 of them), into [352, 2^31 + 352).
-// The exported functions skip the move (see check).
-constexpr uint32_t probe_year(int year) {
-    const uint32_t y = static_cast<uint32_t>(year);
-    return year < 0 ? y + 2147484000u : y;
-}
-
-// Exact for every int.
-constexpr bool is_leap_year(int year) {
-    return (leap_probe(probe_year(year)) & 15u) == 0;
-}
-
-// The form above agrees with the rule as written, checked at compile time on spans of years at
-// both ends of the int range and around zero; a test checks every int32 year.
-constexpr bool leap_rule_holds(int first, int count) {
-    for (int i = 0; i < count; ++i) {
-        const int y = first + i;
-        const bool rule = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-        if (is_leap_year(y) != rule) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(leap_rule_holds(INT32_MIN, 2000) && leap_rule_holds(-2000, 4001) &&
-                  leap_rule_holds(INT32_MAX - 1999, 2000),
-              "is_leap_year must follow the Gregorian rule for every int");
 
 // Month lengths as 5-bit fields of one 64-bit word, month m at bit 5m, read with an arithmetic
 // right shift. Bits 0 to 4 are zero, so month 0 has length 0; the callers reject every other month
@@ -121,11 +94,6 @@ static_assert(leap_rule_holds(INT32_MIN, 2000) && leap_rule_holds(-2000, 4001) &
 constexpr uint64_t kCommonLengths = 31ull << 5 | 28ull << 10 | 31ull << 15 | 30ull << 20 |
                                     31ull << 25 | 30ull << 30 | 31ull << 35 | 31ull << 40 |
                                     30ull << 45 | 31ull << 50 | 30ull << 55 | 31ull << 60;
-
-// Signed conversion keeps the bits, and right shifts of negative values fill with the sign: C++20
-// requires both, and GCC, Clang and MSVC define them so for C++17 too.
-static_assert(static_cast<int64_t>(kCommonLengths) < 0 && (static_cast<int64_t>(-2) >> 1) == -1,
-              "the month lengths need two's complement conversion and arithmetic right shifts");
 
 // 5 * month, with the month read as unsigned: 0 for month 0, 5 to 60 for months 1 to 12, and 65
 // or more for any other, a negative month included (it reads as 2^31 or more). Below 2^35.
@@ -147,10 +115,6 @@ constexpr uint64_t months_sign(uint64_t month5s) {
     return month5s - 64;
 }
 
-constexpr bool month_known(uint64_t month5) {
-    return top_bit(months_sign(month5));
-}
-
 // The month lengths of a year with the given leap probe: a leap year adds one to February's field
 // (bit 10). The probe's low four bits are 0 in a leap year and 1 to 15 otherwise, so the probe's
 // low bits minus one, as a 64-bit number, have every bit set (bit 10 included) in a leap year and
@@ -164,49 +128,6 @@ constexpr uint64_t lengths_in(uint32_t probe) {
 // callers' month test discards.
 constexpr uint64_t month_length(uint64_t month5, uint32_t probe) {
     return static_cast<uint64_t>(static_cast<int64_t>(lengths_in(probe)) >> (month5 & 63)) & 31u;
-}
-
-// Days of month in year, for every int year; 0 for a month outside 1 to 12.
-constexpr int days_in_month(int month, int year) {
-    const uint64_t month5 = five_months(month);
-    const uint32_t probe = leap_probe(probe_year(year));
-    return month_known(month5) ? static_cast<int>(month_length(month5, probe)) : 0;
-}
-
-// The fields give the calendar's lengths, December's fifth bit included, in a common and a leap
-// year, and none to months 0, 13 and the ends of the int range; a test checks every int32 month.
-constexpr bool lengths_hold() {
-    const int common[14] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31, 0};
-    for (int m = 0; m < 14; ++m) {
-        if (days_in_month(m, 2023) != common[m] || days_in_month(m, 2024) != common[m] + (m == 2)) {
-            return false;
-        }
-    }
-    return days_in_month(-1, 2024) == 0 && days_in_month(INT32_MIN, 2024) == 0 &&
-           days_in_month(INT32_MAX, 2024) == 0;
-}
-static_assert(lengths_hold(), "days_in_month must give the calendar's month lengths");
-
-// -1, 0 or +1 as a is earlier than, the same day as, or later than b: by year, then month, then
-// day, for every pair of inputs. Fields are compared, never subtracted, so nothing overflows.
-constexpr int compare_dates(Date a, Date b) {
-    if (a.year != b.year) {
-        return a.year < b.year ? -1 : 1;
-    }
-    if (a.month != b.month) {
-        return a.month < b.month ? -1 : 1;
-    }
-    if (a.day != b.day) {
-        return a.day < b.day ? -1 : 1;
-    }
-    return 0;
-}
-
-// Exchanges the whole contents of two records.
-constexpr void swap_dates(Date* a, Date* b) {
-    const Date held = *a;
-    *a = *b;
-    *b = held;
 }
 
 // The exported functions work on each date as three 64-bit words.
@@ -260,46 +181,6 @@ constexpr Bounds order_bounds(int64_t start, int64_t end, bool allow_swap) {
     const bool exchanged = other < start;
     return {exchanged ? other : start, exchanged ? start : end};
 }
-
-// The keys and the exchange checked at compile time against the record-level definitions, on
-// dates from both ends of the calendar and both sides of every field boundary: keys order as
-// compare_dates does, and the bounds that order_bounds gives are those of the records that
-// compare_dates and swap_dates give, or an empty range where a reversed one is refused.
-constexpr bool keys_follow_the_records() {
-    const Date dates[] = {{1, 1, 1},         {31, 1, 1},         {1, 2, 1},     {28, 2, 1},
-                          {1, 3, 1},         {31, 12, 1},        {1, 1, 2},     {29, 2, 2024},
-                          {1, 3, 2024},      {30, 4, 2024},      {1, 5, 2024},  {31, 12, 2024},
-                          {1, 1, 2025},      {31, 12, 65535},    {1, 1, 65536}, {29, 2, 2147483644},
-                          {1, 1, INT32_MAX}, {31, 12, INT32_MAX}};
-    for (const Date& a : dates) {
-        for (const Date& b : dates) {
-            const int64_t ka = check(a).key, kb = check(b).key;
-            if ((ka > kb) - (ka < kb) != compare_dates(a, b) || ka < kFirstYearKey) {
-                return false;
-            }
-            for (int flag = 0; flag < 2; ++flag) {
-                const bool allow_swap = flag != 0;
-                Date start = a, end = b;
-                const bool reversed = compare_dates(start, end) > 0;
-                if (reversed && allow_swap) {
-                    swap_dates(&start, &end);
-                }
-                const Bounds bounds = order_bounds(ka, kb, allow_swap);
-                const bool empty = bounds.low > bounds.high;
-                if (empty != (reversed && !allow_swap)) {
-                    return false;
-                }
-                if (!empty && (bounds.low != check(start).key || bounds.high != check(end).key)) {
-                    return false;
-                }
-            }
-        }
-    }
-    return check({1, 1, 1}).key == kFirstYearKey && check({31, 12, 0}).key < kFirstYearKey &&
-           check({1, 1, INT32_MIN}).key < 0;
-}
-static_assert(keys_follow_the_records(),
-              "keys and bounds must follow compare_dates and swap_dates");
 
 // The scalar form: each date's day test, and one month test for all three, gathered date by date
 // (written as one expression after the three checks, g++ 12 keeps more values live and spends
@@ -391,26 +272,6 @@ namespace lanes {
 
 constexpr uint64_t kBoundsLow = 0x1E1D1E1D1E1B1E0Bull;  // slots 7 to 0: 30 29 30 29 30 27 30 11
 constexpr uint64_t kBoundsHigh = 0x001E1C1E1D1E1D1Eull; // slots 15 to 8: 0 30 28 30 29 30 29 30
-
-constexpr int bound(int slot) {
-    return static_cast<int>(
-        ((slot < 8 ? kBoundsLow >> (8 * slot) : kBoundsHigh >> (8 * slot - 64)) & 0xFF));
-}
-
-// The table gives days_in_month less one for every month, indexed by m in a common year and by
-// m ^ 15 in a leap year, and 11 at slot 0.
-constexpr bool bounds_hold() {
-    for (int m = 1; m <= 12; ++m) {
-        if (bound(m) != days_in_month(m, 2023) - 1 || bound(m ^ 15) != days_in_month(m, 2024) - 1) {
-            return false;
-        }
-    }
-    return bound(0) == 11;
-}
-static_assert(bounds_hold(), "the lane form's table must give the calendar's month lengths");
-
-static_assert(kLastMultipleOf25 >= (1u << 27) && (1u << 31) / 25u < (1u << 27),
-              "25 divides y in [0, 2^31) exactly when (y * inv) >> 27 is 0");
 
 // A day and month as the caller's first register holds them: day low, month high.
 inline uint64_t day_month(Date d) {
@@ -959,6 +820,165 @@ void vintrel_in_range_many(const vintrel_dates* start, const vintrel_dates* end,
 
 } // extern "C"
 #endif
+
+// What proves the code above at compile time: the calendar's rules as they are stated
+// (is_leap_year, days_in_month, compare_dates and swap_dates, which no shipped function calls),
+// and static_asserts that the constants, the month lengths' word, the keys and the exchange, and
+// the lane forms' table follow them. Tests check the same over whole int32 spaces at run time.
+namespace {
+
+static_assert(kInverse25 * 25u == 1u && kLastMultipleOf25 == 0xFFFFFFFFu / 25u,
+              "inv is the inverse of 25 mod 2^32, and c the number of the last multiple");
+
+// Signed conversion keeps the bits, and right shifts of negative values fill with the sign: C++20
+// requires both, and GCC, Clang and MSVC define them so for C++17 too.
+static_assert(static_cast<int64_t>(kCommonLengths) < 0 && (static_cast<int64_t>(-2) >> 1) == -1,
+              "the month lengths need two's complement conversion and arithmetic right shifts");
+
+// Any int year as a number in the probe's range with the same leap answer: a negative year moves
+// up by 2147484000, a whole number of 400-year cycles (5368710 of them), into [352, 2^31 + 352).
+// The exported functions skip the move (see check).
+constexpr uint32_t probe_year(int year) {
+    const uint32_t y = static_cast<uint32_t>(year);
+    return year < 0 ? y + 2147484000u : y;
+}
+
+// Exact for every int.
+constexpr bool is_leap_year(int year) {
+    return (leap_probe(probe_year(year)) & 15u) == 0;
+}
+
+// The form above agrees with the rule as written, checked at compile time on spans of years at
+// both ends of the int range and around zero; a test checks every int32 year.
+constexpr bool leap_rule_holds(int first, int count) {
+    for (int i = 0; i < count; ++i) {
+        const int y = first + i;
+        const bool rule = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+        if (is_leap_year(y) != rule) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(leap_rule_holds(INT32_MIN, 2000) && leap_rule_holds(-2000, 4001) &&
+                  leap_rule_holds(INT32_MAX - 1999, 2000),
+              "is_leap_year must follow the Gregorian rule for every int");
+
+// A month of 0 to 12, by the test the exported functions make of their dates' months at once.
+constexpr bool month_known(uint64_t month5) {
+    return top_bit(months_sign(month5));
+}
+
+// Days of month in year, for every int year; 0 for a month outside 1 to 12.
+constexpr int days_in_month(int month, int year) {
+    const uint64_t month5 = five_months(month);
+    const uint32_t probe = leap_probe(probe_year(year));
+    return month_known(month5) ? static_cast<int>(month_length(month5, probe)) : 0;
+}
+
+// The fields give the calendar's lengths, December's fifth bit included, in a common and a leap
+// year, and none to months 0, 13 and the ends of the int range; a test checks every int32 month.
+constexpr bool lengths_hold() {
+    const int common[14] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31, 0};
+    for (int m = 0; m < 14; ++m) {
+        if (days_in_month(m, 2023) != common[m] || days_in_month(m, 2024) != common[m] + (m == 2)) {
+            return false;
+        }
+    }
+    return days_in_month(-1, 2024) == 0 && days_in_month(INT32_MIN, 2024) == 0 &&
+           days_in_month(INT32_MAX, 2024) == 0;
+}
+static_assert(lengths_hold(), "days_in_month must give the calendar's month lengths");
+
+// -1, 0 or +1 as a is earlier than, the same day as, or later than b: by year, then month, then
+// day, for every pair of inputs. Fields are compared, never subtracted, so nothing overflows.
+constexpr int compare_dates(Date a, Date b) {
+    if (a.year != b.year) {
+        return a.year < b.year ? -1 : 1;
+    }
+    if (a.month != b.month) {
+        return a.month < b.month ? -1 : 1;
+    }
+    if (a.day != b.day) {
+        return a.day < b.day ? -1 : 1;
+    }
+    return 0;
+}
+
+// Exchanges the whole contents of two records.
+constexpr void swap_dates(Date* a, Date* b) {
+    const Date held = *a;
+    *a = *b;
+    *b = held;
+}
+
+// The keys and the exchange checked at compile time against the record-level definitions, on
+// dates from both ends of the calendar and both sides of every field boundary: keys order as
+// compare_dates does, and the bounds that order_bounds gives are those of the records that
+// compare_dates and swap_dates give, or an empty range where a reversed one is refused.
+constexpr bool keys_follow_the_records() {
+    const Date dates[] = {{1, 1, 1},         {31, 1, 1},         {1, 2, 1},     {28, 2, 1},
+                          {1, 3, 1},         {31, 12, 1},        {1, 1, 2},     {29, 2, 2024},
+                          {1, 3, 2024},      {30, 4, 2024},      {1, 5, 2024},  {31, 12, 2024},
+                          {1, 1, 2025},      {31, 12, 65535},    {1, 1, 65536}, {29, 2, 2147483644},
+                          {1, 1, INT32_MAX}, {31, 12, INT32_MAX}};
+    for (const Date& a : dates) {
+        for (const Date& b : dates) {
+            const int64_t ka = check(a).key, kb = check(b).key;
+            if ((ka > kb) - (ka < kb) != compare_dates(a, b) || ka < kFirstYearKey) {
+                return false;
+            }
+            for (int flag = 0; flag < 2; ++flag) {
+                const bool allow_swap = flag != 0;
+                Date start = a, end = b;
+                const bool reversed = compare_dates(start, end) > 0;
+                if (reversed && allow_swap) {
+                    swap_dates(&start, &end);
+                }
+                const Bounds bounds = order_bounds(ka, kb, allow_swap);
+                const bool empty = bounds.low > bounds.high;
+                if (empty != (reversed && !allow_swap)) {
+                    return false;
+                }
+                if (!empty && (bounds.low != check(start).key || bounds.high != check(end).key)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return check({1, 1, 1}).key == kFirstYearKey && check({31, 12, 0}).key < kFirstYearKey &&
+           check({1, 1, INT32_MIN}).key < 0;
+}
+static_assert(keys_follow_the_records(),
+              "keys and bounds must follow compare_dates and swap_dates");
+
+#if VINTREL_FORM == VINTREL_FORM_SSE4 || VINTREL_FORM == VINTREL_FORM_NEON
+namespace lanes {
+
+constexpr int bound(int slot) {
+    return static_cast<int>(
+        ((slot < 8 ? kBoundsLow >> (8 * slot) : kBoundsHigh >> (8 * slot - 64)) & 0xFF));
+}
+
+// The table gives days_in_month less one for every month, indexed by m in a common year and by
+// m ^ 15 in a leap year, and 11 at slot 0.
+constexpr bool bounds_hold() {
+    for (int m = 1; m <= 12; ++m) {
+        if (bound(m) != days_in_month(m, 2023) - 1 || bound(m ^ 15) != days_in_month(m, 2024) - 1) {
+            return false;
+        }
+    }
+    return bound(0) == 11;
+}
+static_assert(bounds_hold(), "the lane form's table must give the calendar's month lengths");
+
+static_assert(kLastMultipleOf25 >= (1u << 27) && (1u << 31) / 25u < (1u << 27),
+              "25 divides y in [0, 2^31) exactly when (y * inv) >> 27 is 0");
+
+} // namespace lanes
+#endif
+
+} // namespace
 
 #if defined(_WIN32)
 // The loader calls this for process and thread attach and detach. There is nothing to set up or
