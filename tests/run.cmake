@@ -5,7 +5,9 @@
 #   vintrel_scratch(OUT name): a fresh folder for the script's work, below the folder the test
 #       runs in (the build tree), emptied first, so that a failed run leaves it to look at and
 #       the next run starts clean.
+# The tools' output is parsed: they run in the C locale, untranslated, whatever the caller's.
 include_guard(GLOBAL)
+set(ENV{LC_ALL} C)
 
 function(vintrel_run out)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE err)

@@ -55,8 +55,10 @@ vintrel_suite_program(vintrel_abi_tests ${here}/abi/boundary_test.cpp ${here}/ab
 # Registers a suite program's tests, found when ctest starts through the preset's runner (so
 # that the build never runs them), each named Suite.Test, with the given label and properties.
 # One label: the discovery script hands each test its properties as a flat list.
+# The program keeps its label (VINTREL_SUITE_LABEL) for the checks that run it again.
 function(vintrel_register_suite program)
     cmake_parse_arguments(PARSE_ARGV 1 suite "" "LABEL" "PROPERTIES")
     gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS ${suite_LABEL} ${suite_PROPERTIES})
+    set_property(TARGET ${program} PROPERTY VINTREL_SUITE_LABEL ${suite_LABEL})
 endfunction()

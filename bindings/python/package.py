@@ -63,13 +63,12 @@ def package_files(version):
 
 
 def elf_needs(readelf, path):
-    """The libraries and the newest glibc symbol version an ELF file asks for, and its CPU."""
-    dynamic = subprocess.run([readelf, "-d", "-W", path], capture_output=True, text=True,
-                             check=True).stdout
-    versions = subprocess.run([readelf, "-V", "-W", path], capture_output=True, text=True,
-                              check=True).stdout
-    header = subprocess.run([readelf, "-h", path], capture_output=True, text=True,
-                            check=True).stdout
+    """The libraries and the newest glibc symbol version an ELF file asks for, and its CPU, from
+    readelf's output in the C locale, untranslated."""
+    def read(*options):
+        return subprocess.run([readelf, *options, path], capture_output=True, text=True,
+                              check=True, env={**os.environ, "LC_ALL": "C"}).stdout
+    dynamic, versions, header = read("-d", "-W"), read("-V", "-W"), read("-h")
     glibc = [tuple(int(n) for n in v.split(".")) for v in re.findall(r"GLIBC_([\d.]+)", versions)]
     machine = re.search(r"Machine:\s+(.+)", header).group(1).strip()
     arch = {"Advanced Micro Devices X86-64": "x86_64", "AArch64": "aarch64"}[machine]

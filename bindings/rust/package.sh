@@ -8,7 +8,10 @@
 #                            place of a registry (registry.toml says so)
 #   crates/vintrel           the packaged vintrel unpacked, which a user's crate depends on
 #   package.sh SOURCE_DIR WORK
+# CARGO names the cargo to use (the one on PATH by default): the release's crates are packaged
+# with Debian's, whose version every builder on Debian 12 shares.
 set -eu
+cargo=${CARGO:-cargo}
 source=$(cd "$1" && pwd) work=$2
 rust=$source/bindings/rust
 rm -rf "$work"
@@ -28,13 +31,13 @@ printf '[source.crates-io]\nreplace-with = "packaged"\n[source.packaged]\ndirect
 
 # package CRATE: cargo package, failing on any warning; prints the .crate file.
 package() {
-    (cd "$work/src/$1" && cargo package --offline --features bundled --config "$registry" \
+    (cd "$work/src/$1" && "$cargo" package --offline --features bundled --config "$registry" \
         2> "$work/$1.log") || { cat "$work/$1.log" >&2; exit 1; }
     if grep -i '^warning' "$work/$1.log" >&2; then
         echo "cargo package warns about $1" >&2
         exit 1
     fi
-    (cd "$work/src/$1" && cargo package --offline --list --config "$registry") > "$work/$1.files"
+    (cd "$work/src/$1" && "$cargo" package --offline --list --config "$registry") > "$work/$1.files"
     for file in LICENSE README.md Cargo.toml; do
         grep -qx "$file" "$work/$1.files" || { echo "$1's crate lacks $file" >&2; exit 1; }
     done

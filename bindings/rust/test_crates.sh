@@ -14,6 +14,9 @@
 #   checkout       the same, with the crates of a checkout of the repository in place of the
 #                  packaged ones: a path dependency into a clone, which compiles the
 #                  repository's own src/
+#   release        the vintrel README's recipe "From the release files", as written: the
+#                  packaged .crate files beside the consumer, a directory source standing in
+#                  for crates.io, and the consumer's dependency on vintrel by version; bundled
 # CARGO names the cargo to use (the one on PATH by default).
 set -eu
 source=$(cd "$1" && pwd) packaged=$2 route=$3 work=$4
@@ -53,7 +56,7 @@ deb)
     export PKG_CONFIG_PATH="$libdir/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$work/root"
     export PKG_CONFIG_ALLOW_SYSTEM_LIBS=1 LD_LIBRARY_PATH="$libdir"
     ;;
-bundled | checkout)
+bundled | checkout | release)
     features="--features bundled"
     ;;
 *)
@@ -68,8 +71,23 @@ esac
     python3 "$source/tests/docs/doc_commands.py" snippet "$source" rust
     echo '}'
 } > "$crates/consumer/tests/readme.rs"
+config="--config $packaged/registry.toml"
 cd "$crates/consumer"
-"$cargo" test --offline --quiet --config "$packaged/registry.toml" $features
+if [ "$route" = release ]; then
+    # The README's blocks in its section, a sh one and the toml one of the dependency.
+    block() {
+        awk -v fence="\`\`\`$1" '/^## / { on = ($0 == "## From the release files") }
+            on && $0 == fence { take = 1; next } take && /^```$/ { exit } take' \
+            "$source/bindings/rust/vintrel/README.md"
+    }
+    dependency=$(block toml | grep '^vintrel = ')
+    sed -i "s|^vintrel = { path = \"../vintrel\" }\$|$dependency|" Cargo.toml
+    grep -qx "$dependency" Cargo.toml || { echo "no dependency '$dependency' written" >&2; exit 1; }
+    cp "$packaged"/target/package/*.crate .
+    bash -e -c "$(block sh)"
+    config=""
+fi
+"$cargo" test --offline --quiet $config $features
 
 # The build script said what to link, whichever route: a silent one would leave the link to luck.
 output=$(ls "$work/target/debug/build/"vintrel-sys-*/output)
@@ -88,6 +106,8 @@ else
         { echo "the program does not load libvintrel.so.1" >&2; exit 1; }
 fi
 # The packaged vintrel's documentation examples.
-cd "$crates/vintrel"
-"$cargo" test --offline --quiet --doc --config "$packaged/registry.toml" $features
+if [ "$route" != release ]; then
+    cd "$crates/vintrel"
+    "$cargo" test --offline --quiet --doc $config $features
+fi
 echo "$route: the packaged crates build, link and answer ($("$cargo" --version))"

@@ -253,9 +253,11 @@ TEST_F(Boundary, VersionResourceNamesTheVersion) {
     EXPECT_EQ(LOWORD(fixed->dwFileVersionMS), VINTREL_VERSION_MINOR);
     EXPECT_EQ(HIWORD(fixed->dwFileVersionLS), VINTREL_VERSION_PATCH);
 
-    const std::string version = std::to_string(VINTREL_VERSION_MAJOR) + "." +
-                                std::to_string(VINTREL_VERSION_MINOR) + "." +
-                                std::to_string(VINTREL_VERSION_PATCH);
+    // A development version says so, in its flags and in its text.
+    EXPECT_EQ((fixed->dwFileFlags & VS_FF_PRERELEASE) != 0, VINTREL_VERSION_DEV != 0);
+    const std::string version =
+        std::to_string(VINTREL_VERSION_MAJOR) + "." + std::to_string(VINTREL_VERSION_MINOR) + "." +
+        std::to_string(VINTREL_VERSION_PATCH) + (VINTREL_VERSION_DEV ? "-dev" : "");
     char* text = nullptr;
     ASSERT_TRUE(VerQueryValueA(info.data(), "\\StringFileInfo\\040904B0\\FileVersion",
                                reinterpret_cast<void**>(&text), &length));

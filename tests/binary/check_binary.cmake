@@ -1,6 +1,12 @@
-# Checks what the built shared library holds, as the dynamic loader sees it.
+# Checks what the built shared library holds, as the dynamic loader sees it, or the static
+# library, as a link that takes it sees it.
 #   ELF: cmake -DEXPORTS=a,b -DNM=... -DREADELF=... -DLIBRARY=... -DBASELINE=... -P check_binary.cmake
 #   PE:  cmake -DEXPORTS=a,b -DOBJDUMP=... -DLIBRARY=... -DBASELINE=... -DPE=ON -P check_binary.cmake
+#   ELF archive: cmake -DEXPORTS=a,b -DREADELF=... -DLIBRARY=libvintrel.a -DARCHIVE=ON
+#        -P check_binary.cmake
+# An archive's exports are its defined symbols of default visibility; every other symbol is
+# hidden, so that a program or shared object it is linked into exports nothing else of it. It
+# names no symbol for the link to find elsewhere, and its objects hold no data.
 # EXPORTS: the names the file must export and nothing else, sorted.
 # With -DBRANCH_FREE=ON (optimised x86-64 and AArch64 builds) it also reads OBJDUMP's disassembly.
 # BASELINE is an empty shared library built with the same toolchain and flags: what it holds is
@@ -8,9 +14,16 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/../run.cmake)
 
+# An archive's symbols, as readelf lists them: number, value, size, type, binding, visibility,
+# section (UND: undefined), name.
+set(archive_symbol "^ +[0-9]+: [0-9a-f]+ +[0-9]+ [A-Z_]+ +([A-Z_]+) +([A-Z_]+) +([A-Z0-9_]+) (.+)$")
+
 # The names the file exports, sorted.
 function(exported_names out)
-    if(PE)
+    if(ARCHIVE)
+        vintrel_run(text ${READELF} -s -W ${LIBRARY})
+        set(pattern "${archive_symbol}")
+    elseif(PE)
         vintrel_run(text ${OBJDUMP} -p ${LIBRARY})
         # The name table lists "\t[   0] name"; the address table's rows carry more after the name.
         set(pattern "^\t\\[ *[0-9]+\\] ([A-Za-z_][A-Za-z0-9_@]*)$")
@@ -21,8 +34,15 @@ function(exported_names out)
     string(REGEX MATCHALL "[^\n]+" rows "${text}")
     set(names "")
     foreach(row IN LISTS rows)
-        if(row MATCHES "${pattern}")
+        if(NOT row MATCHES "${pattern}")
+            continue()
+        elseif(NOT ARCHIVE)
             list(APPEND names "${CMAKE_MATCH_1}")
+        elseif(NOT CMAKE_MATCH_3 STREQUAL "UND")
+            set(name "${CMAKE_MATCH_4}")
+            if("${CMAKE_MATCH_1} ${CMAKE_MATCH_2}" MATCHES "^(GLOBAL|WEAK) (DEFAULT|PROTECTED)$")
+                list(APPEND names "${name}")
+            endif()
         endif()
     endforeach()
     list(SORT names)
@@ -101,8 +121,20 @@ if(NOT exported STREQUAL EXPORTS)
 endif()
 
 # Dependencies: on Windows only the system and the C runtime, which every machine has; on ELF
-# systems no C++ runtime, libgcc_s or maths library, none of which the library calls.
-needed_libraries(needed)
+# systems no C++ runtime, libgcc_s or maths library, none of which the library calls. An archive
+# asks for no symbol at all: it links with nothing else.
+set(needed "")
+if(ARCHIVE)
+    vintrel_run(symbols ${READELF} -s -W ${LIBRARY})
+    string(REGEX MATCHALL "[^\n]+" rows "${symbols}")
+    foreach(row IN LISTS rows)
+        if(row MATCHES "${archive_symbol}" AND CMAKE_MATCH_3 STREQUAL "UND" AND CMAKE_MATCH_4)
+            list(APPEND failures "leaves ${CMAKE_MATCH_4} for the link to find")
+        endif()
+    endforeach()
+else()
+    needed_libraries(needed)
+endif()
 foreach(name IN LISTS needed)
     if(PE)
         if(NOT name MATCHES "^(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\\.dll$")
@@ -129,7 +161,7 @@ if(PE)
 endif()
 
 # ELF: the SONAME that links carry, libvintrel.so.<major>.
-if(NOT PE)
+if(NOT PE AND NOT ARCHIVE)
     vintrel_run(dynamic ${READELF} -d -W ${LIBRARY})
     if(NOT dynamic MATCHES "\\(SONAME\\)[^\n]*\\[libvintrel\\.so\\.[0-9]+\\]")
         list(APPEND failures "no SONAME libvintrel.so.<major>")
@@ -144,7 +176,9 @@ else()
     set(checked .data .bss .rodata .data.rel.ro .tdata .tbss .init_array .fini_array .preinit_array
         .ctors .dtors)
 endif()
-section_sizes(${BASELINE} base)
+if(NOT ARCHIVE) # an object file holds only what its source puts there
+    section_sizes(${BASELINE} base)
+endif()
 section_sizes(${LIBRARY} lib)
 foreach(section IN LISTS checked)
     if(NOT DEFINED base_${section})

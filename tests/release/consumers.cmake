@@ -1,11 +1,15 @@
 # Puts vintrel into a fresh folder (consumers-FROM, where the test runs) the way a user would
-# get it, then builds two programs against those files only: a C++ one through find_package and
-# a C one through pkg-config, and runs them.
+# get it, then builds programs against those files only, and runs them: a C++ one through
+# find_package, with the shared library and with the static one; a C one through pkg-config; and
+# with every shared library taken away, a C one through pkg-config --static. The static ones
+# must not ask the loader for libvintrel.
 #   cmake -DFROM=install -DSOURCE=BUILD_DIR ...        cmake --install of a build tree
 #   cmake -DFROM=tar     -DSOURCE=ARCHIVE.tar.gz ...   the release archive, unpacked
 #   cmake -DFROM=deb     -DSOURCE="A.deb;B.deb" ...    the Debian packages, dpkg-deb -x
-# and always -DSOURCE_DIR=... -DC_COMPILER=... -DCXX_COMPILER=... -DPKG_CONFIG=...
+# and always -DSOURCE_DIR=... -DC_COMPILER=... -DCXX_COMPILER=... -DPKG_CONFIG=... -DREADELF=...
 #   -P consumers.cmake
+# Only the Debian packages use Debian's lib/<triplet> layout: the others are found with CMake
+# searching as on a distribution without it.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -39,7 +43,7 @@ endif()
 get_filename_component(pc_dir "${pc_files}" DIRECTORY)
 get_filename_component(libdir "${pc_dir}" DIRECTORY)
 foreach(file IN ITEMS "${prefix}/include/vintrel.h" "${libdir}/libvintrel.so"
-        "${libdir}/libvintrel.so.1" "${libdir}/cmake/vintrel/vintrelConfig.cmake"
+        "${libdir}/libvintrel.so.1" "${libdir}/libvintrel.a" "${libdir}/cmake/vintrel/vintrelConfig.cmake"
         "${libdir}/cmake/vintrel/vintrelConfigVersion.cmake"
         "${libdir}/cmake/vintrel/vintrelTargets.cmake")
     if(NOT EXISTS "${file}")
@@ -47,20 +51,43 @@ foreach(file IN ITEMS "${prefix}/include/vintrel.h" "${libdir}/libvintrel.so"
     endif()
 endforeach()
 
-# C++ through the CMake package, found from the prefix alone; version 1 must be found, version 2
-# must not.
-vintrel_run(output ${CMAKE_COMMAND} -S "${CMAKE_CURRENT_LIST_DIR}/consumer" -B "${work}/cmake"
-    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
-vintrel_run(output ${CMAKE_COMMAND} --build "${work}/cmake")
-vintrel_run(output "${work}/cmake/consumer")
-if(NOT output STREQUAL "exchanged? yes\nas given? no\n")
-    message(FATAL_ERROR "the find_package consumer printed:\n${output}")
+# Fails unless PROGRAM asks the loader for libvintrel.so.1 (WANTED ON) or does not ask for any
+# libvintrel (OFF).
+function(check_needed program wanted)
+    vintrel_run(dynamic ${READELF} -d -W ${program})
+    if(wanted AND NOT dynamic MATCHES "\\(NEEDED\\)[^\n]*\\[libvintrel\\.so\\.1\\]")
+        message(FATAL_ERROR "${program} does not ask the loader for libvintrel.so.1:\n${dynamic}")
+    elseif(NOT wanted AND dynamic MATCHES "libvintrel")
+        message(FATAL_ERROR "${program}, linked statically, asks the loader for:\n${dynamic}")
+    endif()
+endfunction()
+
+# C++ through the CMake package, found from the prefix alone, linked to each library; version 1
+# must be found, version 2 must not.
+set(multiarch OFF)
+if(FROM STREQUAL "deb")
+    set(multiarch ON)
 endif()
+foreach(link IN ITEMS vintrel::vintrel vintrel::vintrel_static)
+    vintrel_run(output ${CMAKE_COMMAND} -S "${CMAKE_CURRENT_LIST_DIR}/consumer" -B "${work}/cmake"
+        -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+        -DMULTIARCH=${multiarch} -DLINK=${link})
+    vintrel_run(output ${CMAKE_COMMAND} --build "${work}/cmake")
+    vintrel_run(output "${work}/cmake/consumer")
+    if(NOT output STREQUAL "exchanged? yes\nas given? no\n")
+        message(FATAL_ERROR "the find_package consumer of ${link} printed:\n${output}")
+    endif()
+    if(link STREQUAL "vintrel::vintrel")
+        check_needed("${work}/cmake/consumer" ON)
+    else()
+        check_needed("${work}/cmake/consumer" OFF)
+    endif()
+endforeach()
 file(WRITE "${work}/v2/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)
 project(v2 LANGUAGES NONE)
 find_package(vintrel 2 CONFIG REQUIRED)\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -S "${work}/v2" -B "${work}/v2/build"
-    -DCMAKE_PREFIX_PATH=${prefix} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+    -Dvintrel_DIR=${libdir}/cmake/vintrel RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
 if(rc EQUAL 0)
     message(FATAL_ERROR "find_package(vintrel 2) accepted version 1")
 endif()
@@ -79,15 +106,25 @@ if(FROM STREQUAL "deb")
     set(ENV{PKG_CONFIG_ALLOW_SYSTEM_CFLAGS} 1)
     set(ENV{PKG_CONFIG_ALLOW_SYSTEM_LIBS} 1)
 endif()
-vintrel_run(output ${PKG_CONFIG} --cflags --libs vintrel)
-separate_arguments(flags UNIX_COMMAND "${output}")
-vintrel_run(output ${C_COMPILER} -std=c99 "${SOURCE_DIR}/examples/worked_example.c" ${flags}
-    "-Wl,-rpath,${libdir}" -o "${work}/c-consumer")
-vintrel_run(output "${work}/c-consumer")
 file(READ "${SOURCE_DIR}/examples/expected_output.txt" expected)
-if(NOT output STREQUAL expected)
-    message(FATAL_ERROR "the pkg-config consumer printed:\n${output}")
-endif()
+function(pkg_config_consumer name) # then pkg-config's options
+    vintrel_run(output ${PKG_CONFIG} ${ARGN} vintrel)
+    separate_arguments(flags UNIX_COMMAND "${output}")
+    vintrel_run(output ${C_COMPILER} -std=c99 "${SOURCE_DIR}/examples/worked_example.c" ${flags}
+        "-Wl,-rpath,${libdir}" -o "${work}/${name}")
+    vintrel_run(output "${work}/${name}")
+    if(NOT output STREQUAL expected)
+        message(FATAL_ERROR "the consumer of pkg-config ${ARGN} printed:\n${output}")
+    endif()
+endfunction()
+pkg_config_consumer(c-consumer --cflags --libs)
+check_needed("${work}/c-consumer" ON)
+
+# The static library alone: with no shared library present, -lvintrel is the archive.
+file(GLOB shared "${libdir}/libvintrel.so*" "${libdir}/glibc-hwcaps/*/libvintrel.so*")
+file(REMOVE ${shared})
+pkg_config_consumer(static-consumer --static --cflags --libs)
+check_needed("${work}/static-consumer" OFF)
 
 file(REMOVE_RECURSE "${work}")
-message(STATUS "${FROM}: found and linked by find_package and by pkg-config")
+message(STATUS "${FROM}: found and linked by find_package and by pkg-config, shared and static")

@@ -3,8 +3,10 @@
 # sections, Debian's fields as dpkg reads them; and that the README's table of release files
 # names every file it holds.
 #   cmake -DPACKAGE=FILE -DKIND=tar|zip|runtime-deb|development-deb|debug-deb -DLIBDIR=lib/...
-#         -DVERSION=X.Y.Z -DHWCAPS=LEVEL,... -DWITH_HWCAPS=ON|OFF -DREADME=README.md
-#         [-DOBJDUMP=...] -P contents.cmake
+#         -DVERSION=X.Y.Z -DDEBIAN_VERSION=... -DHWCAPS=LEVEL,... -DWITH_HWCAPS=ON|OFF
+#         -DREADME=README.md [-DOBJDUMP=...] -P contents.cmake
+# VERSION is the version's numbers, which the library's file name carries; DEBIAN_VERSION the
+# Debian packages' version.
 # With WITH_HWCAPS the runtime package and the tar.gz hold each glibc-hwcaps variant too.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "," ";" HWCAPS "${HWCAPS}")
@@ -34,7 +36,8 @@ if(KIND MATCHES "deb$")
         list(APPEND expected usr/share/doc/libvintrel1/copyright
             usr/share/doc/libvintrel1/changelog.gz)
     elseif(KIND STREQUAL "development-deb")
-        set(expected include/vintrel.h ${LIBDIR}/libvintrel.so ${LIBDIR}/pkgconfig/vintrel.pc
+        set(expected include/vintrel.h ${LIBDIR}/libvintrel.so ${LIBDIR}/libvintrel.a
+            ${LIBDIR}/pkgconfig/vintrel.pc
             ${cmake_files} ${LIBDIR}/cmake/vintrel/vintrelTargets-none.cmake
             share/doc/libvintrel-dev/copyright share/doc/libvintrel-dev/changelog.gz
             share/doc/libvintrel-dev/NEWS.md.gz share/doc/libvintrel-dev/examples/worked_example.c)
@@ -59,7 +62,8 @@ else()
         list(APPEND expected bin/vintrel.dll ${LIBDIR}/vintrel.lib ${LIBDIR}/libvintrel.dll.a
             ${LIBDIR}/vintrel.def)
     else()
-        list(APPEND expected ${LIBDIR}/libvintrel.so ${runtime_files} ${man_pages})
+        list(APPEND expected ${LIBDIR}/libvintrel.so ${LIBDIR}/libvintrel.a ${runtime_files}
+            ${man_pages})
     endif()
 endif()
 list(SORT rows)
@@ -106,11 +110,11 @@ if(KIND MATCHES "deb$")
     set(wanted_depends "libc6 \\(>= [0-9.]+\\)")
     if(KIND STREQUAL "development-deb")
         set(wanted_section "libdevel")
-        string(REPLACE "." "\\." version_pattern "${VERSION}")
+        string(REPLACE "." "\\." version_pattern "${DEBIAN_VERSION}")
         set(wanted_depends "libvintrel1 \\(= ${version_pattern}\\)")
     elseif(KIND STREQUAL "debug-deb")
         set(wanted_section "debug")
-        string(REPLACE "." "\\." version_pattern "${VERSION}")
+        string(REPLACE "." "\\." version_pattern "${DEBIAN_VERSION}")
         set(wanted_depends "libvintrel1 \\(= ${version_pattern}\\)")
     endif()
     if(NOT fields MATCHES "Section: ${wanted_section}\nDepends: ${wanted_depends}\nMulti-Arch: same\n")

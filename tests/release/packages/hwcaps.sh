@@ -12,18 +12,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$cc" -std=c99 -I"$root/usr/include" "$(dirname "$0")/loaded_library.c" -L"$libdir" -lvintrel \
     -o "$work/program"
+variants=$(dirname "$0")/../variants.sh
 version=$(basename "$(ls "$libdir"/libvintrel.so.*.*.*)")
-
-# The loader's levels in its order of priority, those this CPU runs marked "supported".
-supported=$("$loader" --help | sed -n 's/^ *\(x86-64-v[0-9]\) (supported, searched)$/\1/p')
-expected=$libdir/$version
-for level in $(echo "$supported"); do
-    for shipped in "$@"; do
-        if [ "$level" = "$shipped" ] && [ "$expected" = "$libdir/$version" ]; then
-            expected=$libdir/glibc-hwcaps/$level/$version
-        fi
-    done
-done
+supported=$(LC_ALL=C "$loader" --help | sed -n 's/^ *\(x86-64-v[0-9]\) (supported, searched)$/\1/p')
 
 check() { # what, the file the loader must take, then how to run the program
     what=$1 want=$2
@@ -38,7 +29,8 @@ check() { # what, the file the loader must take, then how to run the program
         { echo "  the answers differ from the first run's: $reference" >&2; exit 1; }
     reference=$answers
 }
-check "the loader's own choice" "$expected" env LD_LIBRARY_PATH="$libdir" "$work/program"
+check "the loader's own choice" "$("$variants" choice "$loader" "$libdir")" \
+    env LD_LIBRARY_PATH="$libdir" "$work/program"
 for level in "$@"; do
     if echo "$supported" | grep -qx "$level"; then
         check "$level alone" "$libdir/glibc-hwcaps/$level/$version" \
