@@ -508,6 +508,9 @@ VINTREL_API bool VINTREL_CALL vintrel(Date start, Date end, Date target,
 #    if !defined(__GNUC__)
 #        include <string.h>
 #    endif
+#    if defined(__wasm_simd128__)
+#        include <wasm_simd128.h>
+#    endif
 // Columns of dates, many rows in one call: the language packages compile this file with
 // VINTREL_COLUMNS into themselves (the Python extension, the npm package's WebAssembly module);
 // the library never has these functions, and exports its two and nothing else.
@@ -659,6 +662,47 @@ struct Rows {
     int32_t y(size_t i) const { return rows[3 * i + 2]; }
 };
 
+// Int32 rows read four at a time as three columns of four, where the vector unit has no loads
+// that split interleaved fields (WebAssembly's SIMD): three loads and six lane shuffles per four
+// rows. Without it clang reads such rows one value at a time. A build may set
+// VINTREL_ROWS_IN_FOURS itself, as the tests do to run this path on any CPU.
+#    if !defined(VINTREL_ROWS_IN_FOURS)
+#        if defined(__wasm_simd128__)
+#            define VINTREL_ROWS_IN_FOURS 1
+#        else
+#            define VINTREL_ROWS_IN_FOURS 0
+#        endif
+#    endif
+#    if VINTREL_ROWS_IN_FOURS
+struct Four {
+    int32_t day[4], month[4], year[4];
+
+    // a = d0 m0 y0 d1, b = m1 y1 d2 m2, c = y2 d3 m3 y3: each field's four values stand in four
+    // different lanes, so two blends gather them (d0 d3 d2 d1, m1 m0 m3 m2, y2 y1 y0 y3) and one
+    // shuffle within a vector orders them. Through the intrinsics' own vector type, clang keeps
+    // the blends, and runs the rules on the columns in vector lanes. Elsewhere (the tests' builds
+    // of this path), the same values copied one at a time.
+    explicit Four(const int32_t* rows) {
+#        if defined(__wasm_simd128__)
+        const v128_t a = wasm_v128_load(rows), b = wasm_v128_load(rows + 4);
+        const v128_t c = wasm_v128_load(rows + 8);
+        const v128_t d = wasm_i32x4_shuffle(wasm_i32x4_shuffle(a, b, 0, 1, 6, 3), c, 0, 5, 2, 3);
+        const v128_t m = wasm_i32x4_shuffle(wasm_i32x4_shuffle(a, b, 4, 1, 2, 7), c, 0, 1, 6, 3);
+        const v128_t y = wasm_i32x4_shuffle(wasm_i32x4_shuffle(a, b, 0, 5, 2, 3), c, 4, 1, 2, 7);
+        wasm_v128_store(day, wasm_i32x4_shuffle(d, d, 0, 3, 2, 1));
+        wasm_v128_store(month, wasm_i32x4_shuffle(m, m, 1, 0, 3, 2));
+        wasm_v128_store(year, wasm_i32x4_shuffle(y, y, 2, 1, 0, 3));
+#        else
+        for (size_t k = 0; k < 4; ++k) {
+            day[k] = rows[3 * k];
+            month[k] = rows[3 * k + 1];
+            year[k] = rows[3 * k + 2];
+        }
+#        endif
+    }
+};
+#    endif
+
 // An int32 field the loops read in place: aligned, as int32_t pointers must be.
 inline bool aligned_int32(const vintrel_field& field) {
     return field.kind == VINTREL_INT32 &&
@@ -699,6 +743,22 @@ struct Staged {
     int32_t day[kBlock], month[kBlock], year[kBlock];
 
     Columns block(const vintrel_dates& d, size_t first, size_t count) {
+#    if VINTREL_ROWS_IN_FOURS
+        if (is_rows(d)) { // four rows at a time, the last ones value by value
+            const int32_t* rows = static_cast<const int32_t*>(d.day.first) + 3 * first;
+            size_t i = 0;
+            for (; i + 4 <= count; i += 4) {
+                const Four four(rows + 3 * i);
+                __builtin_memcpy(day + i, four.day, sizeof four.day);
+                __builtin_memcpy(month + i, four.month, sizeof four.month);
+                __builtin_memcpy(year + i, four.year, sizeof four.year);
+            }
+            copy_field(d.day, first + i, count - i, day + i);
+            copy_field(d.month, first + i, count - i, month + i);
+            copy_field(d.year, first + i, count - i, year + i);
+            return {day, month, year};
+        }
+#    endif
         copy_field(d.day, first, count, day);
         copy_field(d.month, first, count, month);
         copy_field(d.year, first, count, year);
@@ -750,6 +810,23 @@ VINTREL_CLONES void in_range_loop(Range r, T t, size_t count, uint8_t* __restric
     }
 }
 
+#    if VINTREL_ROWS_IN_FOURS
+// Validity of int32 rows through Four, the rules run on each four in vector lanes; the last rows,
+// fewer than four, one at a time. Ranges take the rows staged (Staged::block), through Four too:
+// with the bounds' fields beside each four, clang runs those rules one row at a time.
+inline void valid_loop(Rows dates, size_t count, uint8_t* __restrict answers) {
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const Four four(dates.rows + 3 * i);
+        for (size_t k = 0; k < 4; ++k) {
+            answers[i + k] =
+                static_cast<uint8_t>(column::valid(four.day[k], four.month[k], four.year[k]));
+        }
+    }
+    valid_loop<Rows>({dates.rows + 3 * i}, count - i, answers + i);
+}
+#    endif
+
 // A date that is neither one date nor in a layout read in place, as columns, block by block.
 template <typename F>
 void in_blocks(size_t count, F each_block) {
@@ -789,7 +866,7 @@ void vintrel_in_range_many(const vintrel_dates* start, const vintrel_dates* end,
         if (is_columns(*targets)) {
             return in_range_loop(range, columns_of(*targets), count, answers);
         }
-        if (is_rows(*targets)) {
+        if (is_rows(*targets) && !VINTREL_ROWS_IN_FOURS) {
             const Rows t{static_cast<const int32_t*>(targets->day.first)};
             return in_range_loop(range, t, count, answers);
         }

@@ -6,6 +6,16 @@ export interface DateLike {
     year: number;
 }
 
+/** Dates as three columns of equal length: the days, the months and the years. */
+export interface DateColumns {
+    day: Int32Array;
+    month: Int32Array;
+    year: Int32Array;
+}
+
+/** Dates in one call: an Int32Array of day, month, year triples, or columns. */
+export type Dates = Int32Array | DateColumns;
+
 export interface RangeOptions {
     /** Exchange reversed bounds instead of refusing the range. */
     allowSwap?: boolean;
@@ -17,13 +27,15 @@ export function isValidDate(date: DateLike): boolean;
 /** Whether target lies between start and end, both included, all three dates valid. */
 export function inRange(start: DateLike, end: DateLike, target: DateLike, options?: RangeOptions): boolean;
 
-/** isValidDate for each day, month, year triple: 1 or 0 for each. */
-export function isValidDateMany(dates: Int32Array): Uint8Array;
+/** isValidDate for each of the dates: 1 or 0 for each. */
+export function isValidDateMany(dates: Dates): Uint8Array;
 
-/** inRange for each triple of targets; start and end are each one date or as many triples. */
-export function inRangeMany(start: DateLike | Int32Array, end: DateLike | Int32Array, targets: Int32Array,
+/** inRange for each of the targets; start and end are each one date, or dates of one date or of
+ * as many as the targets. */
+export function inRangeMany(start: DateLike | Dates, end: DateLike | Dates, targets: Dates,
                             options?: RangeOptions): Uint8Array;
 
+/** The four functions, as the default export of both entries. */
 declare const vintrel: {
     isValidDate: typeof isValidDate;
     inRange: typeof inRange;

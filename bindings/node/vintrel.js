@@ -1,49 +1,102 @@
-// vintrel for JavaScript: the C library's two questions, from the library compiled to a
-// WebAssembly module of some 600 bytes that imports nothing, for Node.js and browsers alike.
-// The build writes the module before this text, as WASM_HEX, and the exports after it, once as
-// CommonJS and once as an ES module.
+// vintrel for JavaScript: the C library's two questions, and the same over columns of dates in one
+// call, from the library's source compiled to WebAssembly with its column loops, for Node.js and
+// browsers alike. The build writes the two modules before this text, WASM_SIMD (with
+// WebAssembly's SIMD) and WASM_PLAIN (without), and the exports after it, once as CommonJS and
+// once as an ES module.
+//
+// Every argument is read whole (its getters, a Proxy's traps and the options run then) before
+// anything is written into the module's memory, and nothing of the caller's runs from the first
+// write to the last read of the answers: typed arrays are recognised and measured through the
+// built-in getters, read through views of the package's own and copied by the built-in set, so
+// that a subclass, a getter or a Proxy that calls the package again cannot change what a call
+// has read or overwrite what it has written.
 
-const wasm = new WebAssembly.Instance(new WebAssembly.Module(fromHex(WASM_HEX)), {}).exports;
-const { is_valid_date: isValid, vintrel } = wasm;
+const TypedArray = Object.getPrototypeOf(Int32Array.prototype);
+const uncurry = (f) => Function.prototype.call.bind(f);
+const builtin = (name) => uncurry(Object.getOwnPropertyDescriptor(TypedArray, name).get);
+const tagOf = builtin(Symbol.toStringTag);
+const lengthOf = builtin('length');
+const bufferOf = builtin('buffer');
+const offsetOf = builtin('byteOffset');
+const copyInto = uncurry(TypedArray.set);
+const {isView} = ArrayBuffer;
+const Int32 = Int32Array, Bytes = Uint8Array;
+
+const isInt32Array = (value) => isView(value) && tagOf(value) === 'Int32Array';
 
 function fromHex(hex) {
-    const bytes = new Uint8Array(hex.length / 2);
+    const bytes = new Bytes(hex.length / 2);
     for (let i = 0; i < bytes.length; ++i) {
         bytes[i] = parseInt(hex.substr(2 * i, 2), 16);
     }
     return bytes;
 }
 
-// The module has no data and allocates nothing, so memory grown past its own is ours: three
-// records for one question, and then three areas of CHUNK records for the arrays' rows.
-const CHUNK = 4096;
-const ONE = wasm.memory.buffer.byteLength;
-const [STARTS, ENDS, TARGETS] = [1, 2, 3].map((i) => ONE + 64 + (i - 1) * 12 * CHUNK);
-wasm.memory.grow(Math.ceil((64 + 36 * CHUNK) / 65536));
-const heap = new Int32Array(wasm.memory.buffer);
+// The smallest module that uses SIMD: a function that returns i8x16.splat(0). Engines without
+// WebAssembly's SIMD do not validate it, and get the plain module.
+const SIMD_PROBE = [
+    0, 0x61, 0x73, 0x6d, 1,    0, 0, 0, 1, 5,    1, 0x60, 0,    1,   0x7b,
+    3, 2,    1,    0,    0x0a, 8, 1, 6, 0, 0x41, 0, 0xfd, 0x0f, 0x0b
+];
 
-// Writes a { day, month, year } object's fields at the record at byte address `at` when each is
-// an integer in the 32-bit range, and says whether they were; any other value makes a date that
-// does not exist. A non-object or a missing field is the caller's mistake.
-function record(value, name, at) {
+// The module is compiled when the package is loaded. An engine or a page that refuses to compile
+// WebAssembly (a Content-Security-Policy whose script-src lacks 'wasm-unsafe-eval') does not stop
+// the import: every call then throws an Error that says so.
+let wasm = null, refusal = null;
+try {
+    const simd = WebAssembly.validate(new Bytes(SIMD_PROBE));
+    const bytes = fromHex(simd ? WASM_SIMD : WASM_PLAIN);
+    wasm = new WebAssembly.Instance(new WebAssembly.Module(bytes), {}).exports;
+} catch (error) {
+    refusal = error;
+}
+
+function refused() {
+    const why = refusal instanceof Error ? refusal.message : String(refusal);
+    throw new Error(
+        `vintrel could not compile its WebAssembly module (${why}). A page whose ` +
+            'Content-Security-Policy has a script-src without \'wasm-unsafe-eval\' refuses it: add ' +
+            '\'wasm-unsafe-eval\' to that directive.',
+        {cause : refusal});
+}
+
+const {
+    is_valid_date : validOne,
+    vintrel : rangeOne,
+    vintrel_valid_many : validMany,
+    vintrel_in_range_many : rangeMany
+} = wasm ?? {};
+
+// Memory grown past the module's own is the package's (the module's stack and data lie below):
+// three records for one question; then for the arrays, a description of each of their three
+// arguments (start, end, targets, or dates alone), a record for each that is one date, room for
+// CHUNK rows of each as rows or columns, and CHUNK answers.
+const CHUNK = 4096;
+const ONE = wasm === null ? 0 : wasm.memory.buffer.byteLength;
+const DESCRIBED = ONE + 36, BOUNDS = DESCRIBED + 108, AREAS = ONE + 256; // areas on 64 bytes
+const ANSWERS = AREAS + 3 * 12 * CHUNK;
+if (wasm !== null) {
+    wasm.memory.grow(Math.ceil((ANSWERS + CHUNK - ONE) / 65536));
+}
+const memory = wasm === null ? new ArrayBuffer(0) : wasm.memory.buffer;
+const heap = new Int32(memory);
+
+// A date given as an object: its fields are read once, here.
+function dateObject(value, name) {
     if (typeof value !== 'object' || value === null) {
         throw new TypeError(`${name} must be an object with day, month and year`);
     }
-    const day = value.day, month = value.month, year = value.year;
-    if (typeof day === 'number' && (day | 0) === day && typeof month === 'number' &&
-        (month | 0) === month && typeof year === 'number' && (year | 0) === year) {
-        const i = at >> 2;
-        heap[i] = day;
-        heap[i + 1] = month;
-        heap[i + 2] = year;
-        return true;
-    }
-    return present(value, name);
 }
 
-// False, the answer for a date whose fields are not all int32 numbers, once every field is
-// there. Kept out of record, which then stays small enough for the engine to inline.
-function present(value, name) {
+const int32 = (v) => typeof v === 'number' && (v | 0) === v;
+
+// Whether a date's fields are all integers in the 32-bit range; any other value makes a date
+// that does not exist, so false, once every field is there: a missing one is the caller's
+// mistake.
+function fits(value, day, month, year, name) {
+    if (int32(day) && int32(month) && int32(year)) {
+        return true;
+    }
     for (const field of ['day', 'month', 'year']) {
         if (!(field in value)) {
             throw new TypeError(`${name}.${field} is missing`);
@@ -70,78 +123,199 @@ function allowSwapOf(options) {
 
 /** Whether date exists in the proleptic Gregorian calendar (years 1 to 2147483647). */
 function isValidDate(date) {
-    return record(date, 'date', ONE) && isValid(ONE) === 1;
+    if (wasm === null) {
+        refused();
+    }
+    dateObject(date, 'date');
+    const day = date.day, month = date.month, year = date.year;
+    if (!fits(date, day, month, year, 'date')) {
+        return false;
+    }
+    const i = ONE >> 2;
+    heap[i] = day;
+    heap[i + 1] = month;
+    heap[i + 2] = year;
+    return validOne(ONE) === 1;
 }
 
-/** Whether target lies between start and end, both included, all three valid. A reversed range
- * is refused unless options.allowSwap is truthy; then its bounds are exchanged. */
+/**
+ * Whether target lies between start and end, both included, all three valid. A reversed range
+ * is refused unless options.allowSwap is truthy; then its bounds are exchanged.
+ */
 function inRange(start, end, target, options) {
+    if (wasm === null) {
+        refused();
+    }
     const flag = allowSwapOf(options);
-    const fits = record(start, 'start', ONE) & record(end, 'end', ONE + 12) &
-        record(target, 'target', ONE + 24);
-    return fits === 1 && vintrel(ONE, ONE + 12, ONE + 24, flag) === 1;
+    dateObject(start, 'start');
+    const sd = start.day, sm = start.month, sy = start.year;
+    const startFits = fits(start, sd, sm, sy, 'start');
+    dateObject(end, 'end');
+    const ed = end.day, em = end.month, ey = end.year;
+    const endFits = fits(end, ed, em, ey, 'end');
+    dateObject(target, 'target');
+    const td = target.day, tm = target.month, ty = target.year;
+    if (!fits(target, td, tm, ty, 'target') || !startFits || !endFits) {
+        return false;
+    }
+    const i = ONE >> 2;
+    heap[i] = sd;
+    heap[i + 1] = sm;
+    heap[i + 2] = sy;
+    heap[i + 3] = ed;
+    heap[i + 4] = em;
+    heap[i + 5] = ey;
+    heap[i + 6] = td;
+    heap[i + 7] = tm;
+    heap[i + 8] = ty;
+    return rangeOne(ONE, ONE + 12, ONE + 24, flag) === 1;
 }
 
-// The number of rows of an Int32Array of day, month, year triples.
-function rows(value, name) {
-    if (Object.prototype.toString.call(value) !== '[object Int32Array]') {
-        throw new TypeError(`${name} must be an Int32Array of day, month, year triples`);
-    }
-    if (value.length % 3 !== 0) {
-        throw new RangeError(`${name} holds ${value.length} numbers, not whole triples`);
-    }
-    return value.length / 3;
-}
+// The arrays' dates, read whole before anything is written: rows (an Int32Array of day, month,
+// year triples), columns ({ day, month, year }, three Int32Arrays of equal length) or, for a
+// bound, one date. An array is kept as its buffer and byte offset, read through the built-in
+// getters; the package reads it only through views of its own.
+const ROWS = 0, COLUMNS = 1, ONE_DATE = 2;
 
-/** isValidDate for each day, month, year triple of an Int32Array: a Uint8Array of 0 and 1. */
-function isValidDateMany(dates) {
-    const count = rows(dates, 'dates');
-    const answers = new Uint8Array(count);
-    for (let first = 0; first < count; first += CHUNK) {
-        const n = Math.min(CHUNK, count - first);
-        heap.set(dates.subarray(3 * first, 3 * (first + n)), TARGETS >> 2);
-        for (let i = 0, at = TARGETS; i < n; ++i, at += 12) {
-            answers[first + i] = isValid(at);
+const SHAPES = 'an Int32Array of day, month, year triples or columns { day, month, year } of ' +
+               'Int32Arrays';
+
+const place = (array) => ({buffer : bufferOf(array), offset : offsetOf(array)});
+
+function datesOf(value, name, oneAllowed) {
+    if (isInt32Array(value)) {
+        const length = lengthOf(value);
+        if (length % 3 !== 0) {
+            throw new RangeError(`${name} holds ${length} numbers, not whole triples`);
         }
+        return {kind : ROWS, count : length / 3, arrays : [ place(value) ]};
     }
-    return answers;
-}
-
-// A bound of inRangeMany: one date, written once (stride 0), or a triple for each target.
-function bound(value, name, count, area) {
-    if (Object.prototype.toString.call(value) === '[object Int32Array]') {
-        if (rows(value, name) !== count) {
-            throw new RangeError(`${name} holds ${value.length / 3} dates and targets ${count}`);
-        }
-        return { stride: 12, triples: value, fits: true };
+    const what = oneAllowed ? `one date { day, month, year } or ${SHAPES}` : SHAPES;
+    if (typeof value !== 'object' || value === null) {
+        throw new TypeError(oneAllowed ? `${name} must be an object: ${what}`
+                                       : `${name} must be ${what}`);
     }
-    return { stride: 0, triples: null, fits: record(value, name, area) };
-}
-
-/** inRange for each triple of targets, an Int32Array; start and end are each one date or an
- * Int32Array of as many triples. A Uint8Array of 0 and 1. */
-function inRangeMany(start, end, targets, options) {
-    const flag = allowSwapOf(options);
-    const count = rows(targets, 'targets');
-    const low = bound(start, 'start', count, STARTS);
-    const high = bound(end, 'end', count, ENDS);
-    const answers = new Uint8Array(count);
-    if (!low.fits || !high.fits) {
-        return answers;
-    }
-    const lowStride = low.stride, highStride = high.stride;
-    for (let first = 0; first < count; first += CHUNK) {
-        const n = Math.min(CHUNK, count - first);
-        for (const [triples, area] of [[low.triples, STARTS], [high.triples, ENDS],
-            [targets, TARGETS]]) {
-            if (triples !== null) {
-                heap.set(triples.subarray(3 * first, 3 * (first + n)), area >> 2);
+    const fields = [ value.day, value.month, value.year ];
+    const arrays = fields.filter(isInt32Array).length;
+    if (arrays === 3) {
+        const count = lengthOf(fields[0]);
+        for (const k of [1, 2]) {
+            if (lengthOf(fields[k]) !== count) {
+                throw new RangeError(
+                    `${name}.${['day', 'month', 'year'][k]} holds ` +
+                    `${lengthOf(fields[k])} values and ${name}.day ${count}: columns must be ` +
+                    'of equal length');
             }
         }
-        for (let i = 0, s = STARTS, e = ENDS, t = TARGETS; i < n; ++i, s += lowStride,
-            e += highStride, t += 12) {
-            answers[first + i] = vintrel(s, e, t, flag);
+        return {kind : COLUMNS, count, arrays : fields.map(place)};
+    }
+    if (!oneAllowed || fields.some((v) => isView(v))) {
+        throw new TypeError(`${name} must be ${what}`);
+    }
+    // A date whose fields are not all int32 numbers does not exist: day 0 stands for it.
+    const exists = fits(value, fields[0], fields[1], fields[2], name);
+    return {kind : ONE_DATE, count : 1, fields : exists ? fields : [ 0, 0, 0 ]};
+}
+
+// A bound of inRangeMany: one date, or an array of one date, which serves every target, or of as
+// many dates as the targets.
+function boundOf(value, name, count) {
+    const bound = datesOf(value, name, true);
+    if (bound.kind !== ONE_DATE && bound.count !== count && bound.count !== 1) {
+        throw new RangeError(`${name} holds ${bound.count} dates and targets ${count}`);
+    }
+    if (bound.kind !== ONE_DATE && bound.count === 1 && count !== 1) {
+        return {kind : ONE_DATE, count : 1, fields : firstDate(bound)};
+    }
+    return bound;
+}
+
+// The one date of a one-row array, read now through a view of the package's own.
+function firstDate(dates) {
+    const rows = dates.kind === ROWS, fields = [ 0, 0, 0 ];
+    for (let k = 0; k < 3; ++k) {
+        const array = dates.arrays[rows ? 0 : k];
+        fields[k] = new Int32(array.buffer, array.offset + (rows ? 4 * k : 0), 1)[0];
+    }
+    return fields;
+}
+
+// From here to the answers nothing of the caller's runs: plain loops over the package's own
+// arrays, and the built-in functions taken when the package loaded.
+//
+// Where the dates of the k-th argument lie in the package's memory, and how the module finds each
+// row's fields there (each field's address, the byte step from row to row, the int32 type),
+// written into that argument's description: one date in its record, with step 0; arrays in
+// their area, chunk by chunk (see stage).
+function describe(dates, k) {
+    const one = dates.kind === ONE_DATE, rows = dates.kind === ROWS;
+    const first = one ? BOUNDS + 12 * k : AREAS + 12 * CHUNK * k;
+    const step = one ? 0 : rows ? 12 : 4, next = one || rows ? 4 : 4 * CHUNK;
+    if (one) {
+        copyInto(heap, dates.fields, first >> 2);
+    }
+    const at = (DESCRIBED >> 2) + 9 * k;
+    for (let field = 0; field < 3; ++field) {
+        heap[at + 3 * field] = first + field * next;
+        heap[at + 3 * field + 1] = step;
+        heap[at + 3 * field + 2] = 4; // VINTREL_INT32
+    }
+}
+
+// Copies rows first to first + n of the k-th argument's arrays into its area.
+function stage(dates, k, first, n) {
+    const area = (AREAS >> 2) + 3 * CHUNK * k, arrays = dates.arrays;
+    if (dates.kind === ROWS) {
+        copyInto(heap, new Int32(arrays[0].buffer, arrays[0].offset + 12 * first, 3 * n), area);
+    } else if (dates.kind === COLUMNS) {
+        for (let field = 0; field < 3; ++field) {
+            const column = new Int32(arrays[field].buffer, arrays[field].offset + 4 * first, n);
+            copyInto(heap, column, area + field * CHUNK);
         }
     }
+}
+
+// Describes every argument, then runs the module over each chunk of count rows, the arrays
+// copied in first, and gathers the answers, exactly 0 or 1.
+function chunked(all, count, call) {
+    for (let k = 0; k < all.length; ++k) {
+        describe(all[k], k);
+    }
+    const answers = new Bytes(count);
+    for (let first = 0; first < count; first += CHUNK) {
+        const n = count - first < CHUNK ? count - first : CHUNK;
+        for (let k = 0; k < all.length; ++k) {
+            stage(all[k], k, first, n);
+        }
+        call(n);
+        copyInto(answers, new Bytes(memory, ANSWERS, n), first);
+    }
     return answers;
+}
+
+/**
+ * isValidDate for each date of an Int32Array of triples or of columns { day, month, year } of
+ * Int32Arrays: a Uint8Array of 0 and 1.
+ */
+function isValidDateMany(dates) {
+    if (wasm === null) {
+        refused();
+    }
+    const all = [ datesOf(dates, 'dates', false) ];
+    return chunked(all, all[0].count, (n) => validMany(DESCRIBED, n, ANSWERS));
+}
+
+/**
+ * inRange for each date of targets (triples or columns); start and end are each one date, or
+ * triples or columns of one date or of as many. A Uint8Array of 0 and 1.
+ */
+function inRangeMany(start, end, targets, options) {
+    if (wasm === null) {
+        refused();
+    }
+    const flag = allowSwapOf(options);
+    const t = datesOf(targets, 'targets', false);
+    const all = [ boundOf(start, 'start', t.count), boundOf(end, 'end', t.count), t ];
+    return chunked(all, t.count,
+                   (n) => rangeMany(DESCRIBED, DESCRIBED + 36, DESCRIBED + 72, n, flag, ANSWERS));
 }

@@ -8,7 +8,8 @@ shift 2
 rm -rf "$work"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work"
-cp "$(dirname "$0")/bench.mjs" "$work/"
+here=$(cd "$(dirname "$0")" && pwd)
+cp "$here/bench.mjs" "$here/../test/load.mjs" "$work/"
 cd "$work"
 echo '{ "name": "vintrel-bench", "private": true }' > package.json
 npm install --offline --no-audit --no-fund --no-package-lock --loglevel=error "$tarball"

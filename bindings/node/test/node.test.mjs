@@ -1,22 +1,29 @@
-// The package's cases under node --test, loaded as VINTREL_LOAD says: through require (the
-// CommonJS entry) or import (the ES module entry).
-import { createRequire } from 'node:module';
+// The package's cases under Node.js, loaded as VINTREL_LOAD says (test/load.mjs: require, import
+// or plain); VINTREL_MODULE names the module the package must have compiled, simd or plain.
+//   VINTREL_LOAD=import VINTREL_MODULE=simd node node.test.mjs
 import test from 'node:test';
 
 import cases from './cases.mjs';
+import {load} from './load.mjs';
 
 const how = process.env.VINTREL_LOAD ?? 'import';
-const vintrel = how === 'require' ? createRequire(import.meta.url)('vintrel') : await import('vintrel');
+const expected = process.env.VINTREL_MODULE ?? 'simd';
+const {vintrel, modules} = await load(how);
+
+test(`the package compiled one module, the ${expected} one (${how})`, () => {
+    if (modules.length !== 1 || modules[0] !== expected) {
+        throw new Error(`it compiled ${modules.join(', ') || 'nothing'}`);
+    }
+});
 
 for (const [name, run] of Object.entries(cases(vintrel))) {
     test(`${name} (${how})`, run);
 }
 
 test(`the default export holds the same functions (${how})`, () => {
-    const entry = how === 'require' ? vintrel : vintrel.default;
     for (const name of ['isValidDate', 'inRange', 'isValidDateMany', 'inRangeMany']) {
-        if (typeof entry[name] !== 'function' || (how === 'import' && entry[name] !== vintrel[name])) {
-            throw new Error(`${name} is missing from the ${how} entry`);
+        if (typeof vintrel[name] !== 'function' || vintrel.default[ name ] !== vintrel[name]) {
+            throw new Error(`${name} is missing from the ${how} entry's default export`);
         }
     }
 });
