@@ -3,8 +3,9 @@
 # debian/changelog's newest entry, the manual pages' title lines, and debian/copyright's licence
 # text against LICENSE.
 # The header's exports, which the build writes into its export lists, are the functions that
-# debian/libvintrel1.symbols lists (dpkg reads that file from the source tree) and that have a
-# manual page.
+# debian/libvintrel1.symbols lists (dpkg reads that file from the source tree), that the ABI
+# baseline of the header's major version holds (abidw wrote it) and that have a manual page:
+# files whose formats are dpkg's and abidw's, so checked here rather than written from the header.
 #   cmake -DSOURCE_DIR=... -DHEADER_VERSION=X.Y.Z -DEXPORTS=a,b -P release_notes.cmake
 # HEADER_VERSION and EXPORTS are what the build read from the header.
 cmake_minimum_required(VERSION 3.25)
@@ -80,6 +81,14 @@ list(TRANSFORM symbols REPLACE "^ ([A-Za-z_0-9]+)@Base .*" "\\1")
 list(SORT symbols)
 if(NOT symbols STREQUAL EXPORTS)
     fail("debian/libvintrel1.symbols lists [${symbols}], the header exports [${EXPORTS}]")
+endif()
+string(REGEX MATCH "^[0-9]+" major "${version}")
+set(baseline ${SOURCE_DIR}/abi/libvintrel.so.${major}.abi)
+file(STRINGS ${baseline} abi_symbols REGEX "<elf-symbol name='[^']+' type='func-type'")
+list(TRANSFORM abi_symbols REPLACE ".*<elf-symbol name='([^']+)'.*" "\\1")
+list(SORT abi_symbols)
+if(NOT abi_symbols STREQUAL EXPORTS)
+    fail("${baseline} holds the functions [${abi_symbols}], the header exports [${EXPORTS}]")
 endif()
 list(TRANSFORM pages REPLACE ".*/([^/]+)\\.3$" "\\1")
 list(SORT pages)
