@@ -73,12 +73,14 @@ function isValidDate(date) {
     return record(date, 'date', ONE) && isValid(ONE) === 1;
 }
 
-/** Whether target lies between start and end, both included, all three valid. A reversed range
- * is refused unless options.allowSwap is truthy; then its bounds are exchanged. */
+/**
+ * Whether target lies between start and end, both included, all three valid. A reversed range
+ * is refused unless options.allowSwap is truthy; then its bounds are exchanged.
+ */
 function inRange(start, end, target, options) {
     const flag = allowSwapOf(options);
     const fits = record(start, 'start', ONE) & record(end, 'end', ONE + 12) &
-        record(target, 'target', ONE + 24);
+                 record(target, 'target', ONE + 24);
     return fits === 1 && vintrel(ONE, ONE + 12, ONE + 24, flag) === 1;
 }
 
@@ -118,8 +120,10 @@ function bound(value, name, count, area) {
     return { stride: 0, triples: null, fits: record(value, name, area) };
 }
 
-/** inRange for each triple of targets, an Int32Array; start and end are each one date or an
- * Int32Array of as many triples. A Uint8Array of 0 and 1. */
+/**
+ * inRange for each triple of targets, an Int32Array; start and end are each one date or an
+ * Int32Array of as many triples. A Uint8Array of 0 and 1.
+ */
 function inRangeMany(start, end, targets, options) {
     const flag = allowSwapOf(options);
     const count = rows(targets, 'targets');
@@ -132,14 +136,14 @@ function inRangeMany(start, end, targets, options) {
     const lowStride = low.stride, highStride = high.stride;
     for (let first = 0; first < count; first += CHUNK) {
         const n = Math.min(CHUNK, count - first);
-        for (const [triples, area] of [[low.triples, STARTS], [high.triples, ENDS],
-            [targets, TARGETS]]) {
+        for (const [triples, area] of [
+                 [low.triples, STARTS], [high.triples, ENDS], [targets, TARGETS]]) {
             if (triples !== null) {
                 heap.set(triples.subarray(3 * first, 3 * (first + n)), area >> 2);
             }
         }
-        for (let i = 0, s = STARTS, e = ENDS, t = TARGETS; i < n; ++i, s += lowStride,
-            e += highStride, t += 12) {
+        for (let i = 0, s = STARTS, e = ENDS, t = TARGETS; i < n;
+             ++i, s += lowStride, e += highStride, t += 12) {
             answers[first + i] = vintrel(s, e, t, flag);
         }
     }

@@ -1,14 +1,15 @@
 // The package's cases under node --test, loaded as VINTREL_LOAD says: through require (the
 // CommonJS entry) or import (the ES module entry).
-import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { dirname, join } from 'node:path';
+import {readFileSync} from 'node:fs';
+import {createRequire} from 'node:module';
+import {dirname, join} from 'node:path';
 import test from 'node:test';
 
 import cases from './cases.mjs';
 
 const how = process.env.VINTREL_LOAD ?? 'import';
-const vintrel = how === 'require' ? createRequire(import.meta.url)('vintrel') : await import('vintrel');
+const vintrel =
+    how === 'require' ? createRequire(import.meta.url)('vintrel') : await import('vintrel');
 
 for (const [name, run] of Object.entries(cases(vintrel))) {
     test(`${name} (${how})`, run);
@@ -26,7 +27,8 @@ test(`each entry exports what index.d.ts declares (${how})`, () => {
         throw new Error(`the ${how} entry exports ${exported}, index.d.ts declares ${declared}`);
     }
     for (const name of declared) {
-        if (typeof entry[name] !== 'function' || (how === 'import' && entry[name] !== vintrel[name])) {
+        if (typeof entry[name] !== 'function' ||
+            (how === 'import' && entry[name] !== vintrel[name])) {
             throw new Error(`${name} is missing from the ${how} entry`);
         }
     }
