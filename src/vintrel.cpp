@@ -9,8 +9,9 @@
 // The code is written not to branch on the data. Callers check dates in bulk, where answers go
 // either way, and one mispredicted branch costs more than all of these instructions together, so
 // every test yields 0 or 1 and the results are combined with & and |. Compilers for x86-64,
-// AArch64 and WebAssembly keep it branch-free (the binary checks read it); for 32-bit x86, which
-// has no 64-bit registers, GCC selects some 64-bit values with branches.
+// AArch64 and WebAssembly keep it branch-free (the binary checks read x86-64's and AArch64's
+// code, the proof's WebAssembly translator refuses any branch); for 32-bit x86, which has no
+// 64-bit registers, GCC selects some 64-bit values with branches.
 //
 // The file reads in the order of what ships: the calendar core, the forms of vintrel, the two
 // exports, the loops over columns of dates that the language packages compile in
@@ -1058,8 +1059,9 @@ static_assert(kLastMultipleOf25 >= (1u << 27) && (1u << 31) / 25u < (1u << 27),
 } // namespace
 
 #if defined(_WIN32)
-// The loader calls this for process and thread attach and detach. There is nothing to set up or
-// tear down, so it reports success for every reason.
+// The DLL's entry point: the hook that Windows' loader calls for each module as a process or
+// thread attaches or detaches. The library has nothing to set up or tear down, so it reports
+// success for every reason and does nothing else.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) {
     return TRUE;
 }

@@ -1,10 +1,12 @@
 # Reads what CMakePresets.json says of each preset in its vendor.vintrel field, so that nothing
 # else lists presets or their packages.
 #
-#   cmake -P tools/presets.cmake needs WORKFLOW...   what the workflow presets need, one line each:
+#   cmake -P tools/presets.cmake needs WORKFLOW...   what the workflow presets need before any
+#                                                    check exists, one line each:
 #       debian PACKAGE...    one apt-get install, in order (a preset's after its parents')
-#       npm FOLDER           a folder whose package.json pins npm packages, fetched into it
 #       root ARCH:PACKAGE,...  a root file system of Debian 12 (tools/debian-root)
+#       configure NAME       a configure preset of the workflows, whose checks say the rest
+#                            (tools/install-requirements configures it and reads them)
 #   cmake -P tools/presets.cmake ci                  what CI runs, in the file's order:
 #       workflow NAME CONFIGURE      the workflow, its configure preset first seeded
 #       build NAME CONFIGURE BUILD   the workflow's build preset BUILD only (the benchmarks:
@@ -12,8 +14,7 @@
 #   cmake -P tools/presets.cmake workflows           every workflow preset's name
 #
 # A workflow needs what each of its steps' presets needs; a preset, what its own field lists,
-# after what the presets it inherits need and those its "needs" names (configure presets). Each
-# preset counts once however often it is reached.
+# after what the presets it inherits need. Each preset counts once however often it is reached.
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 file(READ ${root}/CMakePresets.json presets)
@@ -70,21 +71,14 @@ function(collect kind name)
     foreach(parent IN LISTS parents)
         collect(${kind} ${parent})
     endforeach()
-    strings("${object}" others vendor vintrel needs)
-    foreach(other IN LISTS others)
-        collect(configurePresets ${other})
-    endforeach()
     strings("${object}" debian vendor vintrel debian)
     if(debian)
         list(JOIN debian " " group)
         set_property(GLOBAL APPEND PROPERTY lines "debian ${group}")
     endif()
-    foreach(member IN ITEMS npm roots)
-        strings("${object}" values vendor vintrel ${member})
-        foreach(value IN LISTS values)
-            string(REGEX REPLACE "s$" "" word ${member})
-            set_property(GLOBAL APPEND PROPERTY lines "${word} ${value}")
-        endforeach()
+    strings("${object}" roots vendor vintrel roots)
+    foreach(root IN LISTS roots)
+        set_property(GLOBAL APPEND PROPERTY lines "root ${root}")
     endforeach()
 endfunction()
 
@@ -119,6 +113,7 @@ elseif(mode STREQUAL "needs")
     if(NOT arguments)
         message(FATAL_ERROR "name the workflow presets")
     endif()
+    set(configures "")
     foreach(name IN LISTS arguments)
         preset_object(workflowPresets ${name} workflow)
         string(JSON steps LENGTH "${workflow}" steps)
@@ -127,9 +122,15 @@ elseif(mode STREQUAL "needs")
             string(JSON type GET "${workflow}" steps ${i} type)
             string(JSON step GET "${workflow}" steps ${i} name)
             collect(${type}Presets ${step})
+            if(type STREQUAL "configure")
+                list(APPEND configures ${step})
+            endif()
         endforeach()
     endforeach()
     get_property(lines GLOBAL PROPERTY lines)
+    list(REMOVE_DUPLICATES configures)
+    list(TRANSFORM configures PREPEND "configure ")
+    list(APPEND lines ${configures})
     foreach(line IN LISTS lines)
         say(${line})
     endforeach()

@@ -19,7 +19,7 @@ const lengthOf = builtin('length');
 const bufferOf = builtin('buffer');
 const offsetOf = builtin('byteOffset');
 const copyInto = uncurry(TypedArray.set);
-const {isView} = ArrayBuffer;
+const { isView } = ArrayBuffer;
 const Int32 = Int32Array, Bytes = Uint8Array;
 
 const isInt32Array = (value) => isView(value) && tagOf(value) === 'Int32Array';
@@ -35,8 +35,8 @@ function fromHex(hex) {
 // The smallest module that uses SIMD: a function that returns i8x16.splat(0). Engines without
 // WebAssembly's SIMD do not validate it, and get the plain module.
 const SIMD_PROBE = [
-    0, 0x61, 0x73, 0x6d, 1,    0, 0, 0, 1, 5,    1, 0x60, 0,    1,   0x7b,
-    3, 2,    1,    0,    0x0a, 8, 1, 6, 0, 0x41, 0, 0xfd, 0x0f, 0x0b
+    0, 0x61, 0x73, 0x6d, 1, 0, 0, 0, 1, 5, 1, 0x60, 0, 1, 0x7b, 3, 2, 1, 0, 0x0a, 8, 1, 6, 0, 0x41,
+    0, 0xfd, 0x0f, 0x0b
 ];
 
 // The module is compiled when the package is loaded. An engine or a page that refuses to compile
@@ -57,14 +57,14 @@ function refused() {
         `vintrel could not compile its WebAssembly module (${why}). A page whose ` +
             'Content-Security-Policy has a script-src without \'wasm-unsafe-eval\' refuses it: add ' +
             '\'wasm-unsafe-eval\' to that directive.',
-        {cause : refusal});
+        { cause: refusal });
 }
 
 const {
-    is_valid_date : validOne,
-    vintrel : rangeOne,
-    vintrel_valid_many : validMany,
-    vintrel_in_range_many : rangeMany
+    is_valid_date: validOne,
+    vintrel: rangeOne,
+    vintrel_valid_many: validMany,
+    vintrel_in_range_many: rangeMany
 } = wasm ?? {};
 
 // Memory grown past the module's own is the package's (the module's stack and data lie below):
@@ -180,7 +180,7 @@ const ROWS = 0, COLUMNS = 1, ONE_DATE = 2;
 const SHAPES = 'an Int32Array of day, month, year triples or columns { day, month, year } of ' +
                'Int32Arrays';
 
-const place = (array) => ({buffer : bufferOf(array), offset : offsetOf(array)});
+const place = (array) => ({ buffer: bufferOf(array), offset: offsetOf(array) });
 
 function datesOf(value, name, oneAllowed) {
     if (isInt32Array(value)) {
@@ -188,14 +188,14 @@ function datesOf(value, name, oneAllowed) {
         if (length % 3 !== 0) {
             throw new RangeError(`${name} holds ${length} numbers, not whole triples`);
         }
-        return {kind : ROWS, count : length / 3, arrays : [ place(value) ]};
+        return { kind: ROWS, count: length / 3, arrays: [place(value)] };
     }
     const what = oneAllowed ? `one date { day, month, year } or ${SHAPES}` : SHAPES;
     if (typeof value !== 'object' || value === null) {
-        throw new TypeError(oneAllowed ? `${name} must be an object: ${what}`
-                                       : `${name} must be ${what}`);
+        throw new TypeError(
+            oneAllowed ? `${name} must be an object: ${what}` : `${name} must be ${what}`);
     }
-    const fields = [ value.day, value.month, value.year ];
+    const fields = [value.day, value.month, value.year];
     const arrays = fields.filter(isInt32Array).length;
     if (arrays === 3) {
         const count = lengthOf(fields[0]);
@@ -207,14 +207,14 @@ function datesOf(value, name, oneAllowed) {
                     'of equal length');
             }
         }
-        return {kind : COLUMNS, count, arrays : fields.map(place)};
+        return { kind: COLUMNS, count, arrays: fields.map(place) };
     }
     if (!oneAllowed || fields.some((v) => isView(v))) {
         throw new TypeError(`${name} must be ${what}`);
     }
     // A date whose fields are not all int32 numbers does not exist: day 0 stands for it.
     const exists = fits(value, fields[0], fields[1], fields[2], name);
-    return {kind : ONE_DATE, count : 1, fields : exists ? fields : [ 0, 0, 0 ]};
+    return { kind: ONE_DATE, count: 1, fields: exists ? fields : [0, 0, 0] };
 }
 
 // A bound of inRangeMany: one date, or an array of one date, which serves every target, or of as
@@ -225,14 +225,14 @@ function boundOf(value, name, count) {
         throw new RangeError(`${name} holds ${bound.count} dates and targets ${count}`);
     }
     if (bound.kind !== ONE_DATE && bound.count === 1 && count !== 1) {
-        return {kind : ONE_DATE, count : 1, fields : firstDate(bound)};
+        return { kind: ONE_DATE, count: 1, fields: firstDate(bound) };
     }
     return bound;
 }
 
 // The one date of a one-row array, read now through a view of the package's own.
 function firstDate(dates) {
-    const rows = dates.kind === ROWS, fields = [ 0, 0, 0 ];
+    const rows = dates.kind === ROWS, fields = [0, 0, 0];
     for (let k = 0; k < 3; ++k) {
         const array = dates.arrays[rows ? 0 : k];
         fields[k] = new Int32(array.buffer, array.offset + (rows ? 4 * k : 0), 1)[0];
@@ -301,7 +301,7 @@ function isValidDateMany(dates) {
     if (wasm === null) {
         refused();
     }
-    const all = [ datesOf(dates, 'dates', false) ];
+    const all = [datesOf(dates, 'dates', false)];
     return chunked(all, all[0].count, (n) => validMany(DESCRIBED, n, ANSWERS));
 }
 
@@ -315,7 +315,7 @@ function inRangeMany(start, end, targets, options) {
     }
     const flag = allowSwapOf(options);
     const t = datesOf(targets, 'targets', false);
-    const all = [ boundOf(start, 'start', t.count), boundOf(end, 'end', t.count), t ];
+    const all = [boundOf(start, 'start', t.count), boundOf(end, 'end', t.count), t];
     return chunked(all, t.count,
-                   (n) => rangeMany(DESCRIBED, DESCRIBED + 36, DESCRIBED + 72, n, flag, ANSWERS));
+        (n) => rangeMany(DESCRIBED, DESCRIBED + 36, DESCRIBED + 72, n, flag, ANSWERS));
 }

@@ -1,7 +1,8 @@
 # The README's promise for a machine with only CMake and a compiler: the default preset
 # configures, each test group whose tool is missing is skipped with the Debian package that brings
-# it, VINTREL_REQUIRE_ALL_TESTS=ON instead fails naming every one of them in the same pass, and
-# the example still builds and runs. CMake is told to look nowhere, so every program and package
+# it, the summary gives the installer's command for the preset, whose list (requirements.txt) holds
+# each of those packages, VINTREL_REQUIRE_ALL_TESTS=ON instead fails naming every one of them in
+# the same pass, and the example still builds and runs. CMake is told to look nowhere, so every program and package
 # it searches for goes unfound, whatever this machine has.
 #   cmake -DSOURCE=... -DC_COMPILER=... -DCXX_COMPILER=... -DMAKE=... -P bare_machine.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -26,15 +27,25 @@ if(NOT rc EQUAL 0)
 endif()
 string(REGEX MATCHALL "-- Skipping [^\n]*" skips "${text}")
 list(LENGTH skips count)
-if(count EQUAL 0 OR NOT text MATCHES "Test groups skipped: ${count};")
-    message(FATAL_ERROR "expected skip lines and a summary counting them:\n${text}")
+set(summary "-- Test groups skipped: ${count}; to run them all: tools/install-requirements default\n")
+string(FIND "${text}" "${summary}" at)
+if(count EQUAL 0 OR at EQUAL -1)
+    message(FATAL_ERROR "expected skip lines and the summary '${summary}':\n${text}")
 endif()
-# Names with a pattern's characters in them, and the program a cross test needs.
+# Names with a pattern's characters in them, and alternatives; each package is in the list that
+# the installer reads, as are those of files and npm's packages, which are there or not whatever
+# CMake is told (they are looked for by path).
 foreach(line IN ITEMS "Header.g++.c++17: needs g++" "Header.clang++.c++17: needs clang"
-                      "Docs.ContributorCommands: needs python3 g++-aarch64-linux-gnu qemu-user")
+                      "Caller.Go: needs golang-go pkgconf")
     string(FIND "${text}" "-- Skipping ${line}\n" at)
     if(at EQUAL -1)
         message(FATAL_ERROR "no skip line '${line}':\n${text}")
+    endif()
+endforeach()
+file(STRINGS ${work}/skipping/requirements.txt listed)
+foreach(entry IN ITEMS "debian g++" "debian clang" "debian libjna-java" "npm examples/node")
+    if(NOT entry IN_LIST listed)
+        message(FATAL_ERROR "requirements.txt has no '${entry}':\n${listed}")
     endif()
 endforeach()
 foreach(line IN LISTS skips)

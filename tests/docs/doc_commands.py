@@ -1,8 +1,10 @@
 """The documents' commands, run as written, so that they cannot go stale.
 
   doc_commands.py user SOURCE_DIR           the README's build, install and build-against blocks
-  doc_commands.py requirements SOURCE_DIR   docs/development.md's table of each preset's packages
-                                            against what the presets declare
+  doc_commands.py requirements SOURCE_DIR BUILD_DIR PRESET
+                                            the installer's list for PRESET against what the
+                                            checks of BUILD_DIR (a configure of PRESET) need, and
+                                            the installer's command as the documents give it
   doc_commands.py contributor SOURCE_DIR    docs/development.md's cross and x86-64-v2 builds,
                                             and the callers' ctest command of docs/callers.md
                                             (minutes)
@@ -13,7 +15,6 @@ A block is found by the heading it stands under and its place there, never copie
 runs with bash -e in a fresh copy of the source tree, with HOME a scratch folder, so that nothing
 of this machine's or this build's is touched.
 """
-import json
 import os
 import re
 import shutil
@@ -112,26 +113,41 @@ def user():
 
 
 def requirements():
-    guide = read("docs/development.md")
-    # The table shows, for each preset, what the installer would install.
-    rows = dict(re.findall(r"^\| `([a-z0-9-]+)` \| ([^|]*) \|$",
-                           section(guide, "## Requirements"), re.MULTILINE))
-    presets = [w["name"] for w in json.loads(read("CMakePresets.json"))["workflowPresets"]]
-    failures = 0
-    for preset in presets:
-        listed = subprocess.run([os.path.join(source, "tools", "install-requirements"), "--list",
-                                 preset], capture_output=True, text=True)
-        wanted = " ".join(listed.stdout.split())
-        if listed.returncode != 0 or rows.get(preset, "").strip() != wanted:
-            print(f"DIFFERS: {preset}: table has '{rows.get(preset)}', list gives '{wanted}'"
-                  f"{listed.stderr}")
-            failures += 1
-    for preset in set(rows) - set(presets):
-        print(f"DIFFERS: the table names {preset}, which is no workflow preset")
-        failures += 1
+    build, preset = sys.argv[3], sys.argv[4]
+    installer = os.path.join(source, "tools", "install-requirements")
+    failures = []
+    # What this build's checks named, found or not, and what the preset's configure needs: the
+    # installer, which configures the preset afresh, must list all of it.
+    with open(os.path.join(build, "requirements.txt")) as f:
+        named = [line.split(" ", 1) for line in f.read().splitlines() if line]
+    checks = [what for kind, what in named if kind == "debian"]
+    if not checks:
+        failures.append(f"{build}/requirements.txt names no Debian package")
+    presets = subprocess.run(["cmake", "-P", os.path.join(source, "tools", "presets.cmake"),
+                              "needs", preset], capture_output=True, text=True, check=True)
+    configure = [p for line in presets.stdout.splitlines() if line.startswith("debian ")
+                 for p in line.split()[1:]]
+    listed = subprocess.run([installer, "--list", preset], capture_output=True, text=True)
+    if listed.returncode != 0:
+        failures.append(f"{installer} --list {preset} failed:\n{listed.stderr}")
+    for package in configure + checks:
+        if package not in listed.stdout.split():
+            failures.append(f"--list {preset} leaves out {package}")
+    # The documents give the command as the configure summary does, without sudo: it asks for
+    # root itself.
+    quick = blocks(section(read("README.md"), "## Quick start"), "sh")[0].splitlines()[0]
+    if not quick.startswith("tools/install-requirements default "):
+        failures.append(f"the README's first command is '{quick}'")
+    guide = section(read("docs/development.md"), "## Requirements")
+    for command in ("tools/install-requirements --list PRESET", "tools/install-requirements default"):
+        if command not in guide:
+            failures.append(f"the guide's requirements no longer show '{command}'")
+    if "sudo tools/install-requirements" in read("README.md") + guide:
+        failures.append("a document still runs the installer through sudo")
     if failures:
-        sys.exit(1)
-    print(f"requirements table agrees with the presets' declarations for {len(presets)} presets")
+        sys.exit("\n".join(failures))
+    print(f"tools/install-requirements --list {preset} holds the {len(configure)} packages its "
+          f"configure needs and the {len(checks)} its checks name")
 
 
 def contributor():

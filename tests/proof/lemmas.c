@@ -24,8 +24,8 @@ typedef struct {
     uint32_t at;
 } Part;
 
-static void *check(void *arg) {
-    Part *part = (Part *)arg;
+static void* check(void* arg) {
+    Part* part = (Part*)arg;
     const uint32_t d25 = divisors[0], d100 = divisors[1], d400 = divisors[2];
     uint32_t r25 = part->first % d25, r100 = part->first % d100, r400 = part->first % d400;
     for (uint64_t i = 0; i < part->count; ++i) {
@@ -33,8 +33,7 @@ static void *check(void *arg) {
         const int by25 = r25 == 0;
         const uint32_t product = x * 0xC28F5C29u;
         const int ok = (r100 == 0) == (by25 && (x & 3u) == 0) &&
-                       (r400 == 0) == (by25 && (x & 15u) == 0) &&
-                       by25 == (product <= 171798691u) &&
+                       (r400 == 0) == (by25 && (x & 15u) == 0) && by25 == (product <= 171798691u) &&
                        (x >> 31 != 0 || by25 == (product >> 27 == 0));
         if (!ok) {
             part->failed = 1;

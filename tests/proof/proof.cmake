@@ -31,7 +31,7 @@ function(vintrel_add_proof name library)
     endif()
     if(NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
         vintrel_skip("${name} (it reads optimised code; this build is '${CMAKE_BUILD_TYPE}')"
-            "an optimised build type: Release or RelWithDebInfo")
+            "an optimised build type: Release or RelWithDebInfo" SETTING)
         return()
     endif()
     set(proof_dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
@@ -80,9 +80,11 @@ function(vintrel_add_proof name library)
         message(STATUS "${name} proves the ${proof_target} library ${library}")
     endif()
 
-    # Proof.Variants (exhaustive): every compiler and target of the presets at -O2 and -O3, each
-    # proved, and faults made on purpose, each caught (variants.py). Natively, once per tree.
-    if(NOT CMAKE_CROSSCOMPILING AND VINTREL_BUILD_TESTS AND NOT TEST Proof.Variants)
+    # Proof.Variants (the exhaustive preset): every compiler and target of the presets at -O2 and
+    # -O3, each proved, and faults made on purpose, each caught (variants.py). Natively, once per
+    # tree.
+    if(VINTREL_EXHAUSTIVE AND NOT CMAKE_CROSSCOMPILING AND VINTREL_BUILD_TESTS
+       AND NOT TEST Proof.Variants)
         list(JOIN VINTREL_EXPORTS "," exports)
         set(absent "")
         foreach(program IN ITEMS g++ clang++ x86_64-w64-mingw32-g++-posix wine

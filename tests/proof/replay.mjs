@@ -2,11 +2,11 @@
 // above the module's own (it has no data and allocates nothing) and passed by its address, the
 // flag word as the i32 argument, and the whole i32 result printed.
 //   node replay.mjs MODULE < questions
-import { readFileSync } from 'node:fs';
-import { createInterface } from 'node:readline';
+import {readFileSync} from 'node:fs';
+import {createInterface} from 'node:readline';
 
-const wasm = new WebAssembly.Instance(new WebAssembly.Module(readFileSync(process.argv[2])), {})
-    .exports;
+const wasm =
+    new WebAssembly.Instance(new WebAssembly.Module(readFileSync(process.argv[2])), {}).exports;
 const base = wasm.memory.buffer.byteLength;
 wasm.memory.grow(1);
 const view = new DataView(wasm.memory.buffer);

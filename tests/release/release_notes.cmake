@@ -6,8 +6,9 @@
 # "(unreleased)" in NEWS.md and UNRELEASED in the changelog, which with the manual pages carries
 # the day it began.
 # The header's exports, which the build writes into its export lists, are the functions that
-# debian/libvintrel1.symbols lists (dpkg reads that file from the source tree) and that have a
-# manual page.
+# debian/libvintrel1.symbols lists (dpkg reads that file from the source tree), that the ABI
+# baseline of the header's major version holds (abidw wrote it) and that have a manual page:
+# files whose formats are dpkg's and abidw's, so checked here rather than written from the header.
 #   cmake -DSOURCE_DIR=... -DHEADER_VERSION=X.Y.Z -DHEADER_DEV=0|1 -DEXPORTS=a,b
 #         -P release_notes.cmake
 # HEADER_VERSION, HEADER_DEV and EXPORTS are what the build read from the header.
@@ -94,6 +95,14 @@ list(TRANSFORM symbols REPLACE "^ ([A-Za-z_0-9]+)@Base .*" "\\1")
 list(SORT symbols)
 if(NOT symbols STREQUAL EXPORTS)
     fail("debian/libvintrel1.symbols lists [${symbols}], the header exports [${EXPORTS}]")
+endif()
+string(REGEX MATCH "^[0-9]+" major "${version}")
+set(baseline ${SOURCE_DIR}/abi/libvintrel.so.${major}.abi)
+file(STRINGS ${baseline} abi_symbols REGEX "<elf-symbol name='[^']+' type='func-type'")
+list(TRANSFORM abi_symbols REPLACE ".*<elf-symbol name='([^']+)'.*" "\\1")
+list(SORT abi_symbols)
+if(NOT abi_symbols STREQUAL EXPORTS)
+    fail("${baseline} holds the functions [${abi_symbols}], the header exports [${EXPORTS}]")
 endif()
 list(TRANSFORM pages REPLACE ".*/([^/]+)\\.3$" "\\1")
 list(SORT pages)

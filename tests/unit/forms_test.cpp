@@ -1,7 +1,8 @@
 // The library's forms side by side in one program: the source compiled here, with the build's
 // options, so that the scalar form, which every build has, and the lane form that this build's
 // instruction set selects (VINTREL_FORM) are both at hand. The lane form must give the scalar
-// form's answer to every question; the scalar form, the independent model's.
+// form's answer to every question; the scalar form, the independent model's. Built again for a
+// glibc-hwcaps level, VINTREL_FORMS_LEVEL names it, and the level's lane form must be there.
 #define VINTREL_API // the exported functions become plain ones of this program
 #include "../../src/vintrel.cpp"
 
@@ -45,6 +46,18 @@ std::vector<Date> edge_dates() {
 
 constexpr uint8_t kFlags[] = {0, 1, 2, 0x80, 0xFF};
 
+// The lane form's tests: skipped in a build whose form is the scalar one, failed in a program
+// built for a level whose lane form it is there to test.
+#ifdef VINTREL_FORMS_LEVEL
+#    define SKIP_WITHOUT_LANE_FORM()                                                               \
+        if (VINTREL_FORM == VINTREL_FORM_SCALAR)                                                   \
+        FAIL() << "built for " VINTREL_FORMS_LEVEL ", yet the scalar form was compiled"
+#else
+#    define SKIP_WITHOUT_LANE_FORM()                                                               \
+        if (VINTREL_FORM == VINTREL_FORM_SCALAR)                                                   \
+        GTEST_SKIP() << "this build's form is the scalar form (VINTREL_FORM_SCALAR)"
+#endif
+
 // Random questions: each field near the calendar's values most of the time, else any 32 bits.
 struct Questions {
     std::mt19937_64 random{0x5EED'F0F0'1234ull};
@@ -64,9 +77,7 @@ struct Questions {
 };
 
 TEST(Forms, LaneFormEqualsScalarFormAtEveryEdge) {
-    if (VINTREL_FORM == VINTREL_FORM_SCALAR) {
-        GTEST_SKIP() << "this build's form is the scalar form (VINTREL_FORM_SCALAR)";
-    }
+    SKIP_WITHOUT_LANE_FORM();
     const std::vector<Date> dates = edge_dates();
     for (const Date& start : dates) {
         for (const Date& end : dates) {
@@ -82,9 +93,7 @@ TEST(Forms, LaneFormEqualsScalarFormAtEveryEdge) {
 }
 
 TEST(Forms, LaneFormEqualsScalarFormOnRandomQuestions) {
-    if (VINTREL_FORM == VINTREL_FORM_SCALAR) {
-        GTEST_SKIP() << "this build's form is the scalar form (VINTREL_FORM_SCALAR)";
-    }
+    SKIP_WITHOUT_LANE_FORM();
     Questions q;
     int64_t inside = 0;
     for (int i = 0; i < (1 << 20); ++i) {

@@ -50,6 +50,6 @@ const facts = [
     dayNumber(1, 1, 1) === 0, dayNumber(1, 1, 1970) === 719162,
     dayNumber(1, 3, 2000) - dayNumber(28, 2, 2000) === 2,
     dayNumber(1, 3, 1900) - dayNumber(28, 2, 1900) === 1, daysBeforeYear(401) === 146097,
-    isValid([31, 12, 2147483647]), !isValid([29, 2, 2147483647]), !isValid([31, 4, 2024]),
+    isValid([31, 12, 2147483647]), !isValid([29, 2, 2147483647]), !isValid([31, 4, 2024])
 ];
 if (facts.includes(false)) throw new Error('the calendar model contradicts the calendar');

@@ -4,13 +4,13 @@
 //   VINTREL_WASM=vintrel.wasm VINTREL_NATIVE_ANSWERS=native_answers VINTREL_SOURCE_DIR=...
 //   [VINTREL_QUESTIONS=10000000] node --test module_test.mjs
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import {spawnSync} from 'node:child_process';
+import {readFileSync} from 'node:fs';
+import {join} from 'node:path';
 import test from 'node:test';
 
 import * as model from './civil_model.mjs';
-import { questions } from './questions.mjs';
+import {questions} from './questions.mjs';
 
 const env = process.env;
 const QUESTIONS = Number(env.VINTREL_QUESTIONS ?? 1e7);
@@ -45,10 +45,16 @@ test('exports the two functions and the memory, and imports nothing', () => {
 });
 
 // The C++ suite's tables, read from its sources: rows of Date literals and answers.
-const CONSTANTS = { kMin: -2147483648, kMax: 2147483647, INT32_MIN: -2147483648,
-    INT32_MAX: 2147483647 };
-const value = (text) => text.split('+').map((t) => t.trim())
-    .reduce((sum, t) => sum + (t in CONSTANTS ? CONSTANTS[t] : Number(t)), 0);
+const CONSTANTS = {
+    kMin: -2147483648,
+    kMax: 2147483647,
+    INT32_MIN: -2147483648,
+    INT32_MAX: 2147483647
+};
+const value = (text) =>
+    text.split('+')
+        .map((t) => t.trim())
+        .reduce((sum, t) => sum + (t in CONSTANTS ? CONSTANTS[t] : Number(t)), 0);
 const source = (name) => readFileSync(join(env.VINTREL_SOURCE_DIR, 'tests', 'unit', name), 'utf8');
 const NUMBER = String.raw`\s*(-?[\w]+(?:\s*\+\s*\w+)*)\s*`;
 const DATE = String.raw`(?:d\(|\{)${NUMBER},${NUMBER},${NUMBER}[)}]`;
@@ -61,7 +67,7 @@ test('the suite\'s tables of single dates', () => {
     const calendar = source('calendar_test.cpp');
     const fieldRows = rows(calendar, String.raw`\{${DATE},\s*(true|false)\}`);
     const leapRows = rows(calendar, String.raw`\{\s*(\w+),\s*(true|false)\}`)
-        .filter((r) => /^(\d+|kMax)$/.test(r[1]));
+                         .filter((r) => /^(\d+|kMax)$/.test(r[1]));
     assert.ok(fieldRows.length >= 20 && leapRows.length >= 10, 'the tables were not found');
     for (const [, day, month, year, expected] of fieldRows) {
         const date = [value(day), value(month), value(year)];
@@ -92,10 +98,14 @@ test('the suite\'s tables of ranges', () => {
 });
 
 test('every edge of every field, against the model', () => {
-    const edges = [-2147483648, -1, 0, 1, 2, 11, 12, 13, 28, 29, 30, 31, 32, 255, 256, 257, 258,
-        65538, 2147483647];
-    const years = [-2147483648, -400, -1, 0, 1, 4, 100, 400, 1900, 2000, 2023, 2024, 2100, 2400,
-        2147483600, 2147483644, 2147483647];
+    const edges = [
+        -2147483648, -1, 0, 1, 2, 11, 12, 13, 28, 29, 30, 31, 32, 255, 256, 257, 258, 65538,
+        2147483647
+    ];
+    const years = [
+        -2147483648, -400, -1, 0, 1, 4, 100, 400, 1900, 2000, 2023, 2024, 2100, 2400, 2147483600,
+        2147483644, 2147483647
+    ];
     let checked = 0;
     for (const year of years) {
         for (const month of [...edges, 3, 4, 5, 6, 7, 8, 9, 10]) {
@@ -139,8 +149,8 @@ test(`${QUESTIONS} sampled questions answer as the native library does`, () => {
         const gotValid = exports.is_valid_date(TARGET);
         if (got !== (answers[i] & 1) || gotValid !== answers[i] >> 1) {
             assert.fail(`question ${i}: vintrel(${q.start}, ${q.end}, ${q.target}, ${q.flag}) ` +
-                `gives ${got} and is_valid_date(target) ${gotValid}; natively ` +
-                `${answers[i] & 1} and ${answers[i] >> 1}`);
+                        `gives ${got} and is_valid_date(target) ${gotValid}; natively ` +
+                        `${answers[i] & 1} and ${answers[i] >> 1}`);
         }
         // The model too, on the first of them (it is slower).
         if (i < 100000) {

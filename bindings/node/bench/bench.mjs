@@ -18,26 +18,23 @@ import {createRequire} from 'node:module';
 import {load} from './load.mjs';
 
 const [N = 100000, R = 7] = process.argv.slice(2).map(Number);
-const {vintrel} = await load('import');
-const {vintrel : plainModule, modules} = await load('plain');
-if (modules.join() !== 'plain')
-    throw new Error(`the plain module was not loaded: ${modules}`);
+const { vintrel } = await load('import');
+const { vintrel: plainModule, modules } = await load('plain');
+if (modules.join() !== 'plain') throw new Error(`the plain module was not loaded: ${modules}`);
 
-function plainIsValid({day, month, year}) {
+function plainIsValid({ day, month, year }) {
     const time = new Date(Date.UTC(year, month - 1, day));
     return time.getUTCFullYear() === year && time.getUTCMonth() === month - 1 &&
            time.getUTCDate() === day;
 }
 
-function plainInRange(start, end, target, {allowSwap = false} = {}) {
-    if (!plainIsValid(start) || !plainIsValid(end) || !plainIsValid(target))
-        return false;
+function plainInRange(start, end, target, { allowSwap = false } = {}) {
+    if (!plainIsValid(start) || !plainIsValid(end) || !plainIsValid(target)) return false;
     let low = Date.UTC(start.year, start.month - 1, start.day);
     let high = Date.UTC(end.year, end.month - 1, end.day);
     if (low > high) {
-        if (!allowSwap)
-            return false;
-        [low, high] = [ high, low ];
+        if (!allowSwap) return false;
+        [low, high] = [high, low];
     }
     const t = Date.UTC(target.year, target.month - 1, target.day);
     return low <= t && t <= high;
@@ -50,21 +47,18 @@ const random = (n) => {
 };
 function mixedDate() {
     const kind = random(10), year = 1900 + random(201);
-    if (kind < 7)
-        return {day : 1 + random(28), month : 1 + random(12), year};
-    if (kind === 7)
-        return {day : 29, month : 2, year};
-    if (kind === 8)
-        return {day : 31, month : [ 4, 6, 9, 11 ][random(4)], year};
-    return {day : [ 0, 32 ][random(2)], month : [ 0, 1, 13 ][random(3)], year};
+    if (kind < 7) return { day: 1 + random(28), month: 1 + random(12), year };
+    if (kind === 7) return { day: 29, month: 2, year };
+    if (kind === 8) return { day: 31, month: [4, 6, 9, 11][random(4)], year };
+    return { day: [0, 32][random(2)], month: [0, 1, 13][random(3)], year };
 }
-const dates = Array.from({length : N}, mixedDate);
-const starts = Array.from({length : N}, mixedDate);
-const ends = Array.from({length : N}, mixedDate);
+const dates = Array.from({ length: N }, mixedDate);
+const starts = Array.from({ length: N }, mixedDate);
+const ends = Array.from({ length: N }, mixedDate);
 const triples = (ds) => Int32Array.from(ds.flatMap((d) => [d.day, d.month, d.year]));
-const [dateTriples, startTriples, endTriples] = [ dates, starts, ends ].map(triples);
+const [dateTriples, startTriples, endTriples] = [dates, starts, ends].map(triples);
 const swap = {
-    allowSwap : true
+    allowSwap: true
 };
 
 // Both sides give the same answers, or the comparison means nothing.
@@ -80,19 +74,19 @@ for (let i = 0; i < N; ++i) {
 // that answers 0, hand-assembled here.
 const wasmHex =
     createRequire(import.meta.url).resolve('vintrel').replace(/index\.cjs$/, 'index.mjs');
-const {readFileSync} = await import('node:fs');
+const { readFileSync } = await import('node:fs');
 const hex = readFileSync(wasmHex, 'utf8').match(/const WASM_SIMD = '([0-9a-f]+)'/)[1];
 const bytes = Uint8Array.from(hex.match(/../g).map((b) => parseInt(b, 16)));
 const direct = new WebAssembly.Instance(new WebAssembly.Module(bytes), {}).exports;
-const floor = new WebAssembly
-                  .Instance(new WebAssembly.Module(Uint8Array.of(
-                                0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, 0x01, 0x09, 0x01,
-                                0x60, 0x04, 0x7f, 0x7f, 0x7f, 0x7f, 0x01, 0x7f, 0x03, 0x02, 0x01,
-                                0x00, 0x05, 0x03, 0x01, 0x00, 0x02, 0x07, 0x11, 0x02, 0x04, 0x6e,
-                                0x6f, 0x6f, 0x70, 0x00, 0x00, 0x06, 0x6d, 0x65, 0x6d, 0x6f, 0x72,
-                                0x79, 0x02, 0x00, 0x0a, 0x06, 0x01, 0x04, 0x00, 0x41, 0x00, 0x0b)),
-                            {})
-                  .exports;
+const floor =
+    new WebAssembly
+        .Instance(new WebAssembly.Module(Uint8Array.of(0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00,
+                      0x00, 0x01, 0x09, 0x01, 0x60, 0x04, 0x7f, 0x7f, 0x7f, 0x7f, 0x01, 0x7f, 0x03,
+                      0x02, 0x01, 0x00, 0x05, 0x03, 0x01, 0x00, 0x02, 0x07, 0x11, 0x02, 0x04, 0x6e,
+                      0x6f, 0x6f, 0x70, 0x00, 0x00, 0x06, 0x6d, 0x65, 0x6d, 0x6f, 0x72, 0x79, 0x02,
+                      0x00, 0x0a, 0x06, 0x01, 0x04, 0x00, 0x41, 0x00, 0x0b)),
+            {})
+        .exports;
 const rawCall = (exports, fn) => {
     const at = exports.memory.buffer.byteLength;
     exports.memory.grow(1);
@@ -115,8 +109,7 @@ const directCall = rawCall(direct, direct.vintrel), floorCall = rawCall(floor, f
 
 let sink = 0;
 const each = (f) => () => {
-    for (let i = 0; i < N; ++i)
-        sink += f(i) ? 1 : 0;
+    for (let i = 0; i < N; ++i) sink += f(i) ? 1 : 0;
 };
 const time = (run) => {
     const t = process.hrtime.bigint();
@@ -166,20 +159,20 @@ for (const [name, ours, theirs] of rows) {
 // and for a range each date's order as year, month, day (one bound pair for every row, as the
 // package's ranges row takes them).
 const columnsOf = (triples) => ({
-    day : triples.filter((_, j) => j % 3 === 0),
-    month : triples.filter((_, j) => j % 3 === 1),
-    year : triples.filter((_, j) => j % 3 === 2)
+    day: triples.filter((_, j) => j % 3 === 0),
+    month: triples.filter((_, j) => j % 3 === 1),
+    year: triples.filter((_, j) => j % 3 === 2)
 });
 const dateColumns = columnsOf(dateTriples);
 const low = {
-    day : 1,
-    month : 3,
-    year : 1950
+    day: 1,
+    month: 3,
+    year: 1950
 },
       high = {
-          day : 31,
-          month : 10,
-          year : 2060
+          day: 31,
+          month: 10,
+          year: 2060
       };
 const inlineValid = (out, day, month, year, at, step) => {
     for (let i = 0, j = at; i < N; ++i, j += step) {
@@ -204,28 +197,28 @@ const inlineRange = (out, day, month, year, at, step) => {
 };
 const out = new Uint8Array(N);
 const layouts = {
-    rows : [
+    rows: [
         dateTriples,
         (f) => f(out, dateTriples, dateTriples.subarray(1), dateTriples.subarray(2), 0, 3)
     ],
-    columns :
-        [ dateColumns, (f) => f(out, dateColumns.day, dateColumns.month, dateColumns.year, 0, 1) ],
+    columns:
+        [dateColumns, (f) => f(out, dateColumns.day, dateColumns.month, dateColumns.year, 0, 1)],
 };
 const copies = {
-    rows : new Int32Array(3 * N),
-    columns : [ 0, 1, 2 ].map(() => new Int32Array(N))
+    rows: new Int32Array(3 * N),
+    columns: [0, 1, 2].map(() => new Int32Array(N))
 };
 const copy = {
-    rows : () => copies.rows.set(dateTriples),
-    columns : () => {
+    rows: () => copies.rows.set(dateTriples),
+    columns: () => {
         copies.columns[0].set(dateColumns.day);
         copies.columns[1].set(dateColumns.month);
         copies.columns[2].set(dateColumns.year);
     }
 };
 const table = [];
-for (const [moduleName, v] of [[ 'SIMD', vintrel ], [ 'plain', plainModule ]]) {
-    for (const [layout, [ input, inline ]] of Object.entries(layouts)) {
+for (const [moduleName, v] of [['SIMD', vintrel], ['plain', plainModule]]) {
+    for (const [layout, [input, inline]] of Object.entries(layouts)) {
         const valid = () => v.isValidDateMany(input),
               range = () => v.inRangeMany(low, high, input, swap);
         // The inline loops must give the package's answers, or the comparison means nothing.
@@ -273,8 +266,6 @@ for (const [name, ours, floor, loop] of table) {
 // What every call that returns a new array of N answers pays before the module's loop: the
 // answers' allocation, and writing its pages the first time.
 const fresh = [];
-for (let r = 0; r < R; ++r)
-    fresh.push(time(() => { sink += new Uint8Array(N).fill(1)[0]; }));
+for (let r = 0; r < R; ++r) fresh.push(time(() => { sink += new Uint8Array(N).fill(1)[0]; }));
 console.log(`${'a new Uint8Array(N), filled'.padEnd(40)} ${median(fresh).toFixed(2).padStart(8)}`);
-if (sink < 0)
-    console.log(sink);
+if (sink < 0) console.log(sink);

@@ -15,6 +15,6 @@ for (const [name, run] of Object.entries(cases(vintrel))) {
         lines.push(`not ok ${name}: ${error.message}`);
     }
 }
-lines.push(failed === 0 ? `browser: all ${lines.length} cases passed`
-                        : `browser: ${failed} FAILED`);
+lines.push(
+    failed === 0 ? `browser: all ${lines.length} cases passed` : `browser: ${failed} FAILED`);
 document.getElementById('result').textContent = lines.join('\n');

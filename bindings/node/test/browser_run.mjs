@@ -14,21 +14,21 @@ import {extname, join, normalize} from 'node:path';
 
 const [folder, chromium = 'chromium'] = process.argv.slice(2);
 const TYPES = {
-    '.html' : 'text/html',
-    '.mjs' : 'text/javascript',
-    '.js' : 'text/javascript'
+    '.html': 'text/html',
+    '.mjs': 'text/javascript',
+    '.js': 'text/javascript'
 };
 // Each run's policy is the first part of its pages' path, so that the modules they import are
 // served under it too.
 const POLICIES = {
-    open : null,
-    allowed : "script-src 'self' 'wasm-unsafe-eval'",
-    strict : "script-src 'self'"
+    open: null,
+    allowed: 'script-src \'self\' \'wasm-unsafe-eval\'',
+    strict: 'script-src \'self\''
 };
 const RUNS = [
-    [ 'open', 'browser.html', /all \d+ cases passed/],
-    [ 'allowed', 'browser.html', /all \d+ cases passed/],
-    [ 'strict', 'refused.html', /every call refused, naming 'wasm-unsafe-eval'/]
+    ['open', 'browser.html', /all \d+ cases passed/],
+    ['allowed', 'browser.html', /all \d+ cases passed/],
+    ['strict', 'refused.html', /every call refused, naming 'wasm-unsafe-eval'/]
 ];
 
 const server = createServer((request, response) => {
@@ -36,9 +36,8 @@ const server = createServer((request, response) => {
     const path = normalize(decodeURIComponent(rest.join('/')));
     try {
         const body = readFileSync(join(folder, path));
-        const headers = {'content-type' : TYPES[extname(path)] ?? 'application/octet-stream'};
-        if (POLICIES[policy])
-            headers['content-security-policy'] = POLICIES[policy];
+        const headers = { 'content-type': TYPES[extname(path)] ?? 'application/octet-stream' };
+        if (POLICIES[policy]) headers['content-security-policy'] = POLICIES[policy];
         response.writeHead(200, headers);
         response.end(body);
     } catch {
@@ -54,16 +53,15 @@ function page(url) {
         `--user-data-dir=${profile}`, '--dump-dom'
     ];
     // Chromium refuses to start as root with its sandbox; users are not root.
-    if (process.getuid?.() === 0)
-        flags.push('--no-sandbox');
-    const browser = spawn(chromium, [...flags, url ], {stdio : [ 'ignore', 'pipe', 'pipe' ]});
+    if (process.getuid?.() === 0) flags.push('--no-sandbox');
+    const browser = spawn(chromium, [...flags, url], { stdio: ['ignore', 'pipe', 'pipe'] });
     let dom = '', log = '';
     browser.stdout.on('data', (chunk) => { dom += chunk; });
     browser.stderr.on('data', (chunk) => { log += chunk; });
     const timer = setTimeout(() => browser.kill(), 60000);
     return new Promise((resolve) => browser.on('close', (code) => {
         clearTimeout(timer);
-        rmSync(profile, {recursive : true, force : true});
+        rmSync(profile, { recursive: true, force: true });
         const result = dom.match(/<pre id="result">([\s\S]*?)<\/pre>/)?.[1] ?? '';
         resolve(result || `chromium (${code}) printed no result:\n${dom}\n${log.slice(-2000)}`);
     }));

@@ -31,7 +31,7 @@ function exists(day, month, year) {
     return d.getUTCFullYear() === year && d.getUTCMonth() === month - 1 && d.getUTCDate() === day;
 }
 
-const date = (day, month, year) => ({day, month, year});
+const date = (day, month, year) => ({ day, month, year });
 const triples = (dates) => Int32Array.from(dates.flatMap((d) => [d.day, d.month, d.year]));
 
 // Dates that the arrays' tests share: every seventh day over a leap February, and invalid ones.
@@ -47,32 +47,16 @@ const MIXED = [
 
 // Dates at every edge of the rules and of int32, for the arrays.
 const EDGES = [
-    ...MIXED,
-    date(1, 1, 1),
-    date(31, 12, 2147483647),
-    date(29, 2, 2000),
-    date(29, 2, 1900),
-    date(30, 2, 2024),
-    date(31, 6, 2024),
-    date(31, 12, 0),
-    date(1, 1, -1),
-    date(15, 6, -2147483648),
-    date(1, 0, 2024),
-    date(1, 14, 2024),
-    date(1, 258, 2024),
-    date(257, 1, 2024),
-    date(1, -1, 2024),
-    date(29, 2, 2147483644),
-    date(2147483647, 1, 1),
-    date(1, -2147483648, 1),
-    date(-2147483648, 1, 1),
-    date(29, 2, 400),
-    date(1, 3, 2024)
+    ...MIXED, date(1, 1, 1), date(31, 12, 2147483647), date(29, 2, 2000), date(29, 2, 1900),
+    date(30, 2, 2024), date(31, 6, 2024), date(31, 12, 0), date(1, 1, -1), date(15, 6, -2147483648),
+    date(1, 0, 2024), date(1, 14, 2024), date(1, 258, 2024), date(257, 1, 2024), date(1, -1, 2024),
+    date(29, 2, 2147483644), date(2147483647, 1, 1), date(1, -2147483648, 1),
+    date(-2147483648, 1, 1), date(29, 2, 400), date(1, 3, 2024)
 ];
 
 // Row counts at the edges of what the loops work in: SIMD's four lanes, the module's 512-row
 // blocks and the package's 4096-row chunks.
-const COUNTS = [ 0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 511, 512, 513, 4095, 4096, 4097, 8193 ];
+const COUNTS = [0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 511, 512, 513, 4095, 4096, 4097, 8193];
 
 // Dates for n rows, from the edges and from a seeded stream of plausible dates near one another,
 // so that the order decides.
@@ -82,15 +66,15 @@ function sample(n, seed) {
         state = (Math.imul(state, 1103515245) + 12345) >>> 0;
         return (state >>> 8) % k;
     };
-    return Array.from({length : n}, () => random(4) === 0
-                                              ? EDGES[random(EDGES.length)]
-                                              : date(random(33), random(14), 2019 + random(4)));
+    return Array.from({ length: n }, () => random(4) === 0
+                                               ? EDGES[random(EDGES.length)]
+                                               : date(random(33), random(14), 2019 + random(4)));
 }
 
 const columns = (dates) => ({
-    day : Int32Array.from(dates, (d) => d.day),
-    month : Int32Array.from(dates, (d) => d.month),
-    year : Int32Array.from(dates, (d) => d.year)
+    day: Int32Array.from(dates, (d) => d.day),
+    month: Int32Array.from(dates, (d) => d.month),
+    year: Int32Array.from(dates, (d) => d.year)
 });
 
 // The same dates in each form the arrays take, some as views that start inside a larger buffer.
@@ -102,11 +86,10 @@ function layouts(dates) {
     };
     const c = columns(dates);
     return {
-        rows : triples(dates),
-        columns : c,
-        'rows at an offset' : offset(triples(dates)),
-        'columns at offsets' :
-            {day : offset(c.day), month : offset(c.month), year : offset(c.year)},
+        rows: triples(dates),
+        columns: c,
+        'rows at an offset': offset(triples(dates)),
+        'columns at offsets': { day: offset(c.day), month: offset(c.month), year: offset(c.year) },
     };
 }
 
@@ -131,8 +114,8 @@ function reentering(v) {
     return () => {
         equal(v.isValidDate(leap), true, 'a call from inside');
         equal(v.inRange(early, late, leap), true, 'a call from inside');
-        equal(v.isValidDateMany(triples([ leap, early ]))[1], 1, 'a call from inside');
-        equal(v.inRangeMany(early, late, columns([ late, leap ]))[0], 1, 'a call from inside');
+        equal(v.isValidDateMany(triples([leap, early]))[1], 1, 'a call from inside');
+        equal(v.inRangeMany(early, late, columns([late, leap]))[0], 1, 'a call from inside');
     };
 }
 
@@ -140,10 +123,10 @@ function reentering(v) {
 function meddling(d, field, inside) {
     if (field === 'proxy') {
         return new Proxy(
-            d, {get : (t, key) => (inside(), t[key]), has : (t, key) => (inside(), key in t)});
+            d, { get: (t, key) => (inside(), t[key]), has: (t, key) => (inside(), key in t) });
     }
-    const copy = {...d};
-    Object.defineProperty(copy, field, {get : () => (inside(), d[field]), enumerable : true});
+    const copy = {...d };
+    Object.defineProperty(copy, field, { get: () => (inside(), d[field]), enumerable: true });
     return copy;
 }
 
@@ -152,25 +135,25 @@ export default function cases(v) {
         'the worked example'() {
             const late = date(15, 3, 2024), early = date(1, 1, 2024), between = date(29, 2, 2024);
             equal(v.isValidDate(between), true, 'valid');
-            equal(v.inRange(late, early, between, {allowSwap : true}), true, 'exchanged');
+            equal(v.inRange(late, early, between, { allowSwap: true }), true, 'exchanged');
             equal(v.inRange(late, early, between), false, 'refused');
             equal(v.inRange(early, late, between), true, 'in order');
         },
         'calendar edges'() {
-            for (const [day, month, year, valid] of [[ 29, 2, 2024, true ],
-                                                     [ 29, 2, 2023, false ],
-                                                     [ 29, 2, 1900, false ],
-                                                     [ 29, 2, 2000, true ],
-                                                     [ 31, 4, 2024, false ],
-                                                     [ 31, 12, 2147483647, true ],
-                                                     [ 1, 1, 1, true ],
-                                                     [ 1, 1, 0, false ],
-                                                     [ 1, 1, -1, false ],
-                                                     [ 0, 1, 2024, false ],
-                                                     [ 1, 13, 2024, false ],
-                                                     [ 32, 1, 2024, false ],
-                                                     [ 1, 258, 2024, false ],
-                                                     [ -2147483648, 1, 2024, false ],
+            for (const [day, month, year, valid] of [[29, 2, 2024, true],
+                     [29, 2, 2023, false],
+                     [29, 2, 1900, false],
+                     [29, 2, 2000, true],
+                     [31, 4, 2024, false],
+                     [31, 12, 2147483647, true],
+                     [1, 1, 1, true],
+                     [1, 1, 0, false],
+                     [1, 1, -1, false],
+                     [0, 1, 2024, false],
+                     [1, 13, 2024, false],
+                     [32, 1, 2024, false],
+                     [1, 258, 2024, false],
+                     [-2147483648, 1, 2024, false],
             ]) {
                 equal(v.isValidDate(date(day, month, year)), valid, `${day}.${month}.${year}`);
             }
@@ -181,8 +164,8 @@ export default function cases(v) {
                     for (let day = 0; day <= 32; ++day) {
                         const want =
                             month >= 1 && month <= 12 && day >= 1 && exists(day, month, year);
-                        equal(v.isValidDate(date(day, month, year)), want,
-                              `${day}.${month}.${year}`);
+                        equal(
+                            v.isValidDate(date(day, month, year)), want, `${day}.${month}.${year}`);
                     }
                 }
             }
@@ -193,68 +176,67 @@ export default function cases(v) {
                 for (const e of DAYS)
                     for (const x of DAYS) {
                         for (const allowSwap of [false, true]) {
-                            const [lo, hi] =
-                                allowSwap && t(s) > t(e) ? [ t(e), t(s) ] : [ t(s), t(e) ];
-                            equal(v.inRange(s, e, x, {allowSwap}), lo <= t(x) && t(x) <= hi,
-                                  'range');
+                            const [lo, hi] = allowSwap && t(s) > t(e) ? [t(e), t(s)] : [t(s), t(e)];
+                            equal(v.inRange(s, e, x, { allowSwap }), lo <= t(x) && t(x) <= hi,
+                                'range');
                         }
                     }
         },
         'a field that is no 32-bit integer is a date that does not exist'() {
             const good = date(29, 2, 2024);
-            for (const bad of [{...good, year : 2 ** 32 + 2024},
-                               {...good, day : 2 ** 32 + 29},
-                               {...good, year : 2 ** 31},
-                               {...good, year : -(2 ** 31) - 1},
-                               {...good, day : 29.5},
-                               {...good, month : '2'},
-                               {...good, year : NaN},
-                               {...good, year : Infinity},
-                               {...good, year : 2024n},
-                               {...good, day : null},
-                               {...good, day : undefined},
-                               {...good, month : true},
-                               {...good, year : Symbol('2024')},
-                               {...good, day : [ 29 ]},
+            for (const bad of [{...good, year: 2 ** 32 + 2024 },
+                     {...good, day: 2 ** 32 + 29 },
+                     {...good, year: 2 ** 31 },
+                     {...good, year: -(2 ** 31) - 1 },
+                     {...good, day: 29.5 },
+                     {...good, month: '2' },
+                     {...good, year: NaN },
+                     {...good, year: Infinity },
+                     {...good, year: 2024n },
+                     {...good, day: null },
+                     {...good, day: undefined },
+                     {...good, month: true },
+                     {...good, year: Symbol('2024') },
+                     {...good, day: [29] },
             ]) {
                 equal(v.isValidDate(bad), false, 'isValidDate');
-                equal(v.inRange(bad, bad, bad, {allowSwap : true}), false, 'inRange, all bad');
+                equal(v.inRange(bad, bad, bad, { allowSwap: true }), false, 'inRange, all bad');
                 equal(v.inRange(good, good, bad), false, 'inRange, bad target');
-                equal(v.inRange(bad, good, good, {allowSwap : true}), false, 'inRange, bad start');
-                equal(v.inRange(good, bad, good, {allowSwap : true}), false, 'inRange, bad end');
+                equal(v.inRange(bad, good, good, { allowSwap: true }), false, 'inRange, bad start');
+                equal(v.inRange(good, bad, good, { allowSwap: true }), false, 'inRange, bad end');
             }
         },
         'allowSwap is any truthy value'() {
-            const args = [ date(15, 3, 2024), date(1, 1, 2024), date(29, 2, 2024) ];
+            const args = [date(15, 3, 2024), date(1, 1, 2024), date(29, 2, 2024)];
             for (const flag of [true, 1, 256, 'yes', {}])
-                equal(v.inRange(...args, {allowSwap : flag}), true, String(flag));
+                equal(v.inRange(...args, { allowSwap: flag }), true, String(flag));
             for (const flag of [false, 0, '', null, undefined])
-                equal(v.inRange(...args, {allowSwap : flag}), false, String(flag));
+                equal(v.inRange(...args, { allowSwap: flag }), false, String(flag));
             equal(v.inRange(...args, {}), false, 'no allowSwap');
         },
         'a missing field or a non-object throws TypeError'() {
-            throws(() => v.isValidDate({day : 1, month : 1}), TypeError, /date\.year is missing/);
-            throws(() => v.isValidDate({month : 1, year : 1}), TypeError, /date\.day is missing/);
+            throws(() => v.isValidDate({ day: 1, month: 1 }), TypeError, /date\.year is missing/);
+            throws(() => v.isValidDate({ month: 1, year: 1 }), TypeError, /date\.day is missing/);
             throws(() => v.isValidDate(null), TypeError, /date must be an object/);
             throws(() => v.isValidDate('2024-02-29'), TypeError, /date must be an object/);
             throws(() => v.inRange(date(1, 1, 1), 5, date(1, 1, 1)), TypeError,
-                   /end must be an object/);
-            throws(() => v.inRange(date(1, 1, 1), date(1, 1, 1), {day : 1, year : 1}), TypeError,
-                   /target\.month is missing/);
+                /end must be an object/);
+            throws(() => v.inRange(date(1, 1, 1), date(1, 1, 1), { day: 1, year: 1 }), TypeError,
+                /target\.month is missing/);
         },
         'options must be an object of known keys'() {
-            const args = [ date(15, 3, 2024), date(1, 1, 2024), date(29, 2, 2024) ];
+            const args = [date(15, 3, 2024), date(1, 1, 2024), date(29, 2, 2024)];
             throws(() => v.inRange(...args, true), TypeError, /options must be an object/);
             throws(() => v.inRange(...args, null), TypeError, /options must be an object/);
-            throws(() => v.inRange(...args, {allow_swap : true}), TypeError,
-                   /unknown option 'allow_swap'/);
-            throws(() => v.inRangeMany(args[0], args[1], triples([ args[2] ]), 1), TypeError,
-                   /options must be an object/);
+            throws(() => v.inRange(...args, { allow_swap: true }), TypeError,
+                /unknown option 'allow_swap'/);
+            throws(() => v.inRangeMany(args[0], args[1], triples([args[2]]), 1), TypeError,
+                /options must be an object/);
             // An unknown key is refused whatever allowSwap says.
-            throws(() => v.inRange(...args, {allowSwap : true, allow_swap : true}), TypeError,
-                   /unknown option 'allow_swap'/);
-            throws(() => v.inRangeMany(...args, {allowSwap : 1, swap : 1}), TypeError,
-                   /unknown option 'swap'/);
+            throws(() => v.inRange(...args, { allowSwap: true, allow_swap: true }), TypeError,
+                /unknown option 'allow_swap'/);
+            throws(() => v.inRangeMany(...args, { allowSwap: 1, swap: 1 }), TypeError,
+                /unknown option 'swap'/);
         },
         'arguments are checked in order: options first, then each date'() {
             const d = date(1, 1, 2024);
@@ -262,14 +244,12 @@ export default function cases(v) {
             throws(() => v.inRange(null, 5, 'x', true), TypeError, /options must be an object/);
             throws(() => v.inRangeMany(d, d, 'x', true), TypeError, /options must be an object/);
             throws(() => v.inRangeMany(5, 'x', new Int32Array(4)), RangeError,
-                   /targets holds 4 numbers/);
-            throws(() => v.inRangeMany(5, 'x', triples([ d ])), TypeError,
-                   /start must be an object/);
+                /targets holds 4 numbers/);
+            throws(() => v.inRangeMany(5, 'x', triples([d])), TypeError, /start must be an object/);
         },
         'isValidDateMany answers each triple as isValidDate does'() {
             const many = [];
-            for (let i = 0; i < 3000; ++i)
-                many.push(MIXED[i % MIXED.length]); // past one chunk
+            for (let i = 0; i < 3000; ++i) many.push(MIXED[i % MIXED.length]); // past one chunk
             const answers = v.isValidDateMany(triples(many));
             equal(answers instanceof Uint8Array, true, 'a Uint8Array');
             equal(answers.length, many.length, 'one answer a date');
@@ -286,17 +266,16 @@ export default function cases(v) {
             let inside = 0;
             for (const allowSwap of [false, true]) {
                 const answers =
-                    v.inRangeMany(triples(starts), triples(ends), triples(targets), {allowSwap});
+                    v.inRangeMany(triples(starts), triples(ends), triples(targets), { allowSwap });
                 targets.forEach((t, i) => {
-                    const want = v.inRange(starts[i], ends[i], t, {allowSwap}) ? 1 : 0;
+                    const want = v.inRange(starts[i], ends[i], t, { allowSwap }) ? 1 : 0;
                     equal(answers[i], want, `row ${i}`);
                     inside += want;
                 });
-                const fixed =
-                    v.inRangeMany(date(15, 3, 2024), triples(ends), triples(targets), {allowSwap});
-                targets.forEach(
-                    (t, i) => equal(fixed[i],
-                                    v.inRange(date(15, 3, 2024), ends[i], t, {allowSwap}) ? 1 : 0,
+                const fixed = v.inRangeMany(
+                    date(15, 3, 2024), triples(ends), triples(targets), { allowSwap });
+                targets.forEach((t, i) => equal(fixed[i],
+                                    v.inRange(date(15, 3, 2024), ends[i], t, { allowSwap }) ? 1 : 0,
                                     `row ${i}, one start`));
             }
             equal(inside > 0 && inside < 2 * targets.length, true, 'answers go both ways');
@@ -304,26 +283,26 @@ export default function cases(v) {
             equal(none.every((a) => a === 0), true, 'a bound beyond int32');
         },
         'the arrays refuse what is not triples'() {
-            throws(() => v.isValidDateMany([ 29, 2, 2024 ]), TypeError,
-                   /dates must be an Int32Array/);
+            throws(
+                () => v.isValidDateMany([29, 2, 2024]), TypeError, /dates must be an Int32Array/);
             throws(() => v.isValidDateMany(new Uint32Array(3)), TypeError,
-                   /dates must be an Int32Array/);
+                /dates must be an Int32Array/);
             throws(() => v.isValidDateMany(new Int32Array(4)), RangeError, /dates holds 4 numbers/);
-            throws(() => v.inRangeMany(triples(DAYS.slice(0, 2)), date(1, 1, 1),
-                                       triples(DAYS.slice(0, 3))),
-                   RangeError, /start holds 2 dates and targets 3/);
+            throws(() => v.inRangeMany(
+                       triples(DAYS.slice(0, 2)), date(1, 1, 1), triples(DAYS.slice(0, 3))),
+                RangeError, /start holds 2 dates and targets 3/);
             throws(() => v.inRangeMany(date(1, 1, 1), 'x', triples(DAYS)), TypeError,
-                   /end must be an object/);
+                /end must be an object/);
         },
         'the arrays answer as the one-date calls and the model, in every layout and count'() {
             for (const count of COUNTS) {
                 const dates = sample(count, count);
                 const want = dates.map((d) => (v.isValidDate(d) ? 1 : 0));
-                dates.forEach((d, i) =>
-                                  equal(want[i], model.isValid(fields(d)) ? 1 : 0, `model, ${i}`));
+                dates.forEach(
+                    (d, i) => equal(want[i], model.isValid(fields(d)) ? 1 : 0, `model, ${i}`));
                 for (const [layout, laid] of Object.entries(layouts(dates))) {
-                    expectRows(v.isValidDateMany(laid), count, (i) => want[i],
-                               `${layout}, ${count} rows`);
+                    expectRows(
+                        v.isValidDateMany(laid), count, (i) => want[i], `${layout}, ${count} rows`);
                 }
             }
         },
@@ -331,24 +310,24 @@ export default function cases(v) {
             for (const count of [1, 5, 513, 4097]) {
                 const targets = sample(count, 7 * count), starts = sample(count, 11 * count);
                 const ends = sample(count, 13 * count);
-                const one = [ date(1, 3, 2020), date(15, 6, 2021) ];
+                const one = [date(1, 3, 2020), date(15, 6, 2021)];
                 const bounds = (dates, k) => ({
-                    'one date' : [ one[k], () => one[k] ],
-                    'one row' : [ triples([ one[k] ]), () => one[k] ],
-                    'one column row' : [ columns([ one[k] ]), () => one[k] ],
-                    rows : [ triples(dates), (i) => dates[i] ],
-                    columns : [ columns(dates), (i) => dates[i] ],
+                    'one date': [one[k], () => one[k]],
+                    'one row': [triples([one[k]]), () => one[k]],
+                    'one column row': [columns([one[k]]), () => one[k]],
+                    rows: [triples(dates), (i) => dates[i]],
+                    columns: [columns(dates), (i) => dates[i]],
                 });
-                for (const [sName, [ start, s ]] of Object.entries(bounds(starts, 0))) {
-                    for (const [eName, [ end, e ]] of Object.entries(bounds(ends, 1))) {
+                for (const [sName, [start, s]] of Object.entries(bounds(starts, 0))) {
+                    for (const [eName, [end, e]] of Object.entries(bounds(ends, 1))) {
                         for (const allowSwap of [false, true]) {
                             const want = targets.map(
-                                (t, i) => (v.inRange(s(i), e(i), t, {allowSwap}) ? 1 : 0));
+                                (t, i) => (v.inRange(s(i), e(i), t, { allowSwap }) ? 1 : 0));
                             for (const [layout, laid] of Object.entries(layouts(targets))) {
                                 const what = `start ${sName}, end ${eName}, targets ${layout}, ${
                                     count} rows`;
-                                expectRows(v.inRangeMany(start, end, laid, {allowSwap}), count,
-                                           (i) => want[i], what);
+                                expectRows(v.inRangeMany(start, end, laid, { allowSwap }), count,
+                                    (i) => want[i], what);
                             }
                         }
                     }
@@ -356,16 +335,16 @@ export default function cases(v) {
             }
         },
         'ranges of the arrays agree with the model at every edge'() {
-            const targets = [...EDGES, ...sample(600, 3) ];
+            const targets = [...EDGES, ...sample(600, 3)];
             for (const s of EDGES) {
                 for (const e of [date(31, 12, 2024), date(1, 1, 1), s]) {
                     for (const allowSwap of [false, true]) {
-                        expectRows(
-                            v.inRangeMany(s, e, triples(targets), {allowSwap}), targets.length,
+                        expectRows(v.inRangeMany(s, e, triples(targets), { allowSwap }),
+                            targets.length,
                             (i) =>
                                 (model.inRange(fields(s), fields(e), fields(targets[i]), allowSwap)
-                                     ? 1
-                                     : 0),
+                                        ? 1
+                                        : 0),
                             `${fields(s)} to ${fields(e)}`);
                     }
                 }
@@ -376,87 +355,87 @@ export default function cases(v) {
             const fewWant = few.map((d) => (v.isValidDate(d) ? 1 : 0));
             const early = date(1, 1, 2019), late = date(31, 12, 2022);
             v.isValidDateMany(triples(many));
-            expectRows(v.isValidDateMany(triples(few)), 5, (i) => fewWant[i],
-                       'after a longer call');
+            expectRows(
+                v.isValidDateMany(triples(few)), 5, (i) => fewWant[i], 'after a longer call');
             v.inRangeMany(triples(many), triples(many), columns(many));
             const rangeWant = few.map((d) => (v.inRange(early, late, d) ? 1 : 0));
             expectRows(v.inRangeMany(early, late, triples(few)), 5, (i) => rangeWant[i],
-                       'one-date bounds after arrays of bounds');
+                'one-date bounds after arrays of bounds');
             const reversed =
-                few.map((d) => (v.inRange(late, early, d, {allowSwap : true}) ? 1 : 0));
-            expectRows(v.inRangeMany(triples([ late ]), columns([ early ]), columns(few),
-                                     {allowSwap : true}),
-                       5, (i) => reversed[i], 'one-row bounds after one-date bounds');
+                few.map((d) => (v.inRange(late, early, d, { allowSwap: true }) ? 1 : 0));
+            expectRows(
+                v.inRangeMany(triples([late]), columns([early]), columns(few), { allowSwap: true }),
+                5, (i) => reversed[i], 'one-row bounds after one-date bounds');
             expectRows(v.inRangeMany(late, early, triples(few)), 5, () => 0,
-                       'a reversed range refused after');
+                'a reversed range refused after');
         },
         'the arrays refuse what is not dates, naming the argument'() {
             const c = columns(DAYS);
-            throws(() => v.isValidDateMany({...c, year : c.year.subarray(1)}), RangeError,
-                   /dates\.year holds 9 values and dates\.day 10: columns must be of equal length/);
-            throws(() => v.inRangeMany(date(1, 1, 1), date(1, 1, 1),
-                                       {...c, month : c.month.subarray(2)}),
-                   RangeError, /targets\.month holds 8 values and targets\.day 10/);
-            throws(() => v.inRangeMany({...c, day : Float64Array.from(c.day)}, date(1, 1, 1),
-                                       triples(DAYS)),
-                   TypeError, /start must be one date \{ day, month, year \} or an Int32Array/);
-            throws(() => v.inRangeMany({...c, month : 2}, date(1, 1, 1), triples(DAYS)), TypeError,
-                   /start must be one date/);
+            throws(() => v.isValidDateMany({...c, year: c.year.subarray(1) }), RangeError,
+                /dates\.year holds 9 values and dates\.day 10: columns must be of equal length/);
+            throws(() => v.inRangeMany(
+                       date(1, 1, 1), date(1, 1, 1), {...c, month: c.month.subarray(2) }),
+                RangeError, /targets\.month holds 8 values and targets\.day 10/);
+            throws(() => v.inRangeMany(
+                       {...c, day: Float64Array.from(c.day) }, date(1, 1, 1), triples(DAYS)),
+                TypeError, /start must be one date \{ day, month, year \} or an Int32Array/);
+            throws(() => v.inRangeMany({...c, month: 2 }, date(1, 1, 1), triples(DAYS)), TypeError,
+                /start must be one date/);
             throws(() => v.isValidDateMany(date(29, 2, 2024)), TypeError,
-                   /dates must be an Int32Array of day, month, year triples or columns/);
-            throws(() => v.isValidDateMany({day : [ 1 ], month : [ 1 ], year : [ 1 ]}), TypeError,
-                   /dates must be an Int32Array/);
-            throws(() => v.isValidDateMany({...c, year : columns([...DAYS, ...DAYS ]).year}),
-                   RangeError, /dates\.year holds 20 values and dates\.day 10/);
-            throws(() => v.inRangeMany(triples([...DAYS, ...DAYS ]), date(1, 1, 1), c), RangeError,
-                   /start holds 20 dates and targets 10/);
+                /dates must be an Int32Array of day, month, year triples or columns/);
+            throws(() => v.isValidDateMany({ day: [1], month: [1], year: [1] }), TypeError,
+                /dates must be an Int32Array/);
+            throws(() => v.isValidDateMany({...c, year: columns([...DAYS, ...DAYS]).year }),
+                RangeError, /dates\.year holds 20 values and dates\.day 10/);
+            throws(() => v.inRangeMany(triples([...DAYS, ...DAYS]), date(1, 1, 1), c), RangeError,
+                /start holds 20 dates and targets 10/);
             throws(() => v.inRangeMany(date(1, 1, 1), triples(DAYS.slice(0, 3)), c), RangeError,
-                   /end holds 3 dates and targets 10/);
+                /end holds 3 dates and targets 10/);
             throws(() => v.inRangeMany(date(1, 1, 1), date(1, 1, 1), date(1, 1, 1)), TypeError,
-                   /targets must be an Int32Array/);
+                /targets must be an Int32Array/);
             throws(() => v.inRangeMany(date(1, 1, 1), null, c), TypeError, /end must be an object/);
-            throws(() => v.inRangeMany({day : 1, month : 1}, date(1, 1, 1), c), TypeError,
-                   /start\.year is missing/);
+            throws(() => v.inRangeMany({ day: 1, month: 1 }, date(1, 1, 1), c), TypeError,
+                /start\.year is missing/);
         },
         'a call from inside a getter or a Proxy changes no answer'() {
             const inside = reentering(v);
             // The reproduction: a target whose day's getter calls the package.
             const t = {
                 get day() {
-                    v.isValidDate({day : 1, month : 1, year : 2024});
+                    v.isValidDate({ day: 1, month: 1, year: 2024 });
                     return 15;
                 },
-                month : 6,
-                year : 2024
+                month: 6,
+                year: 2024
             };
-            equal(v.inRange(date(30, 2, 2024), date(31, 12, 2024), t), false,
-                  '30 February as start');
+            equal(
+                v.inRange(date(30, 2, 2024), date(31, 12, 2024), t), false, '30 February as start');
             const cases = [
-                [ date(30, 2, 2024), date(31, 12, 2024), date(15, 6, 2024) ],
-                [ date(1, 1, 2024), date(31, 12, 2024), date(15, 6, 2024) ],
-                [ date(31, 12, 2024), date(1, 1, 2024), date(15, 6, 2024) ],
-                [ date(1, 1, 2024), date(31, 12, 2024), date(31, 6, 2024) ]
+                [date(30, 2, 2024), date(31, 12, 2024), date(15, 6, 2024)],
+                [date(1, 1, 2024), date(31, 12, 2024), date(15, 6, 2024)],
+                [date(31, 12, 2024), date(1, 1, 2024), date(15, 6, 2024)],
+                [date(1, 1, 2024), date(31, 12, 2024), date(31, 6, 2024)]
             ];
-            const positions = [ 'day', 'month', 'year', 'proxy' ];
+            const positions = ['day', 'month', 'year', 'proxy'];
             for (const [s, e, x] of cases) {
                 for (const allowSwap of [false, true]) {
-                    const want = v.inRange(s, e, x, {allowSwap});
-                    const wantMany = v.inRangeMany(s, e, triples([ x, s, e ]), {allowSwap});
+                    const want = v.inRange(s, e, x, { allowSwap });
+                    const wantMany = v.inRangeMany(s, e, triples([x, s, e]), { allowSwap });
                     for (const field of positions) {
                         for (const k of [0, 1, 2]) {
-                            const args = [ s, e, x ];
+                            const args = [s, e, x];
                             args[k] = meddling(args[k], field, inside);
-                            equal(v.inRange(...args, {allowSwap}), want,
-                                  `inRange, argument ${k}, ${field}`);
+                            equal(v.inRange(...args, { allowSwap }), want,
+                                `inRange, argument ${k}, ${field}`);
                             if (k < 2) {
-                                const got = v.inRangeMany(args[0], args[1], triples([ x, s, e ]),
-                                                          {allowSwap});
+                                const got = v.inRangeMany(
+                                    args[0], args[1], triples([x, s, e]), { allowSwap });
                                 expectRows(got, 3, (i) => wantMany[i],
-                                           `inRangeMany, bound ${k}, ${field}`);
+                                    `inRangeMany, bound ${k}, ${field}`);
                             }
                         }
                         equal(v.isValidDate(meddling(x, field, inside)), v.isValidDate(x),
-                              `isValidDate, ${field}`);
+                            `isValidDate, ${field}`);
                     }
                     const options = {
                         get allowSwap() {
@@ -465,11 +444,11 @@ export default function cases(v) {
                         }
                     };
                     equal(v.inRange(s, e, x, options), want, 'an option\'s getter');
-                    const keys =
-                        new Proxy({allowSwap}, {ownKeys : (o) => (inside(), Reflect.ownKeys(o))});
+                    const keys = new Proxy(
+                        { allowSwap }, { ownKeys: (o) => (inside(), Reflect.ownKeys(o)) });
                     equal(v.inRange(s, e, x, keys), want, 'a Proxy of options');
-                    expectRows(v.inRangeMany(s, e, triples([ x, s, e ]), options), 3,
-                               (i) => wantMany[i], 'inRangeMany, an option\'s getter');
+                    expectRows(v.inRangeMany(s, e, triples([x, s, e]), options), 3,
+                        (i) => wantMany[i], 'inRangeMany, an option\'s getter');
                 }
             }
         },
@@ -478,23 +457,22 @@ export default function cases(v) {
             const targets = sample(4099, 17), starts = sample(4099, 19), ends = sample(4099, 23);
             const want = targets.map((d) => (v.isValidDate(d) ? 1 : 0));
             const ranges = targets.map(
-                (d, i) => (v.inRange(starts[i], ends[i], d, {allowSwap : true}) ? 1 : 0));
+                (d, i) => (v.inRange(starts[i], ends[i], d, { allowSwap: true }) ? 1 : 0));
             const meddlingColumns = (dates, field) => {
                 const c = columns(dates);
-                if (field === 'proxy')
-                    return new Proxy(c, {get : (t, key) => (inside(), t[key])});
-                Object.defineProperty(c, field, {get : () => (inside(), columns(dates)[field])});
+                if (field === 'proxy') return new Proxy(c, { get: (t, key) => (inside(), t[key]) });
+                Object.defineProperty(c, field, { get: () => (inside(), columns(dates)[field]) });
                 return c;
             };
             for (const field of ['day', 'month', 'year', 'proxy']) {
                 expectRows(v.isValidDateMany(meddlingColumns(targets, field)), 4099, (i) => want[i],
-                           `isValidDateMany, ${field}`);
-                const all = [ columns(starts), columns(ends), columns(targets) ];
+                    `isValidDateMany, ${field}`);
+                const all = [columns(starts), columns(ends), columns(targets)];
                 for (const k of [0, 1, 2]) {
-                    const args = [...all ];
-                    args[k] = meddlingColumns([ starts, ends, targets ][k], field);
-                    expectRows(v.inRangeMany(...args, {allowSwap : true}), 4099, (i) => ranges[i],
-                               `inRangeMany, argument ${k}, ${field}`);
+                    const args = [...all];
+                    args[k] = meddlingColumns([starts, ends, targets][k], field);
+                    expectRows(v.inRangeMany(...args, { allowSwap: true }), 4099, (i) => ranges[i],
+                        `inRangeMany, argument ${k}, ${field}`);
                 }
             }
         },
@@ -536,9 +514,9 @@ export default function cases(v) {
             expectRows(v.inRangeMany(early, late, lying), 4100, (i) => ranges[i], 'inRangeMany');
             const c = columns(targets);
             const lyingColumns = {
-                day : new Lying(c.day.length),
-                month : new Lying(c.month.length),
-                year : new Lying(c.year.length)
+                day: new Lying(c.day.length),
+                month: new Lying(c.month.length),
+                year: new Lying(c.year.length)
             };
             lyingColumns.day.set(c.day);
             lyingColumns.month.set(c.month);

@@ -13,7 +13,7 @@ const require = createRequire(import.meta.url);
 export async function load(how) {
     const entry = require.resolve('vintrel');
     const compiled = [];
-    const {Module, validate} = WebAssembly;
+    const { Module, validate } = WebAssembly;
     WebAssembly.Module = class extends Module {
         constructor(bytes) {
             super(bytes);
@@ -40,5 +40,5 @@ export async function load(how) {
         const h = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
         return h === hex('WASM_SIMD') ? 'simd' : h === hex('WASM_PLAIN') ? 'plain' : 'another';
     });
-    return {vintrel, modules};
+    return { vintrel, modules };
 }

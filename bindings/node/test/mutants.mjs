@@ -13,7 +13,7 @@ import {availableParallelism} from 'node:os';
 import {join} from 'node:path';
 
 const [source, staged, work, fastCheck, rows = '200000', jobs = String(availableParallelism()),
-       chromium] = process.argv.slice(2);
+    chromium] = process.argv.slice(2);
 const body = readFileSync(join(source, 'bindings/node/vintrel.js'), 'utf8');
 
 // [what the fault is, text of vintrel.js, what it becomes]: each text stands once in the source.
@@ -22,7 +22,7 @@ const MUTANTS = [
         'fromHex reads one byte short', 'i < bytes.length; ++i) {\n        bytes[i] = parseInt',
         'i < bytes.length - 1; ++i) {\n        bytes[i] = parseInt'
     ],
-    [ 'fromHex reads hex digits from the wrong place', 'hex.substr(2 * i, 2)', 'hex.substr(i, 2)' ],
+    ['fromHex reads hex digits from the wrong place', 'hex.substr(2 * i, 2)', 'hex.substr(i, 2)'],
     [
         'SIMD never detected', 'const simd = WebAssembly.validate(new Bytes(SIMD_PROBE));',
         'const simd = false;'
@@ -31,8 +31,8 @@ const MUTANTS = [
         'SIMD always assumed', 'const simd = WebAssembly.validate(new Bytes(SIMD_PROBE));',
         'const simd = true;'
     ],
-    [ 'the modules exchanged', 'simd ? WASM_SIMD : WASM_PLAIN', 'simd ? WASM_PLAIN : WASM_SIMD' ],
-    [ 'the refused compile thrown at import', '    refusal = error;\n', '    throw error;\n' ],
+    ['the modules exchanged', 'simd ? WASM_SIMD : WASM_PLAIN', 'simd ? WASM_PLAIN : WASM_SIMD'],
+    ['the refused compile thrown at import', '    refusal = error;\n', '    throw error;\n'],
     [
         'the refusal is the engine\'s own error, which names no directive',
         '    const why = refusal instanceof Error',
@@ -48,9 +48,7 @@ const MUTANTS = [
         'function inRangeMany(start, end, targets, options) {\n    if (wasm === null) {\n        refused();\n    }',
         'function inRangeMany(start, end, targets, options) {'
     ],
-    [
-        'the arrays\' areas overlap the one-date records', 'AREAS = ONE + 256;', 'AREAS = ONE + 24;'
-    ],
+    ['the arrays\' areas overlap the one-date records', 'AREAS = ONE + 256;', 'AREAS = ONE + 24;'],
     [
         'the answers overlap the targets\' area', 'const ANSWERS = AREAS + 3 * 12 * CHUNK;',
         'const ANSWERS = AREAS + 2 * 12 * CHUNK;'
@@ -61,8 +59,8 @@ const MUTANTS = [
     ],
     [
         'null taken for a date',
-        "typeof value !== 'object' || value === null) {\n        throw new TypeError(`${name} must be an object with day",
-        "typeof value !== 'object') {\n        throw new TypeError(`${name} must be an object with day"
+        'typeof value !== \'object\' || value === null) {\n        throw new TypeError(`${name} must be an object with day',
+        'typeof value !== \'object\') {\n        throw new TypeError(`${name} must be an object with day'
     ],
     [
         'a fraction taken as int32', 'typeof v === \'number\' && (v | 0) === v',
@@ -72,31 +70,31 @@ const MUTANTS = [
         'numbers wrapped into 32 bits', 'typeof v === \'number\' && (v | 0) === v',
         'typeof v === \'number\''
     ],
-    [ 'a non-number field taken', 'typeof v === \'number\' && (v | 0) === v', '(v | 0) == v' ],
+    ['a non-number field taken', 'typeof v === \'number\' && (v | 0) === v', '(v | 0) == v'],
     [
         'the year never checked for int32', 'int32(day) && int32(month) && int32(year)',
         'int32(day) && int32(month)'
     ],
     [
         'a missing field answered false',
-        "            throw new TypeError(`${name}.${field} is missing`);",
+        '            throw new TypeError(`${name}.${field} is missing`);',
         '            return false;'
     ],
     [
-        'an unknown option accepted', "        if (key !== 'allowSwap') {",
-        "        if (key === 'allowSwap_') {"
+        'an unknown option accepted', '        if (key !== \'allowSwap\') {',
+        '        if (key === \'allowSwap_\') {'
     ],
     [
         'options null accepted',
-        "typeof options !== 'object' || options === null) {\n        throw new TypeError('options must",
-        "typeof options !== 'object') {\n        throw new TypeError('options must"
+        'typeof options !== \'object\' || options === null) {\n        throw new TypeError(\'options must',
+        'typeof options !== \'object\') {\n        throw new TypeError(\'options must'
     ],
-    [ 'allowSwap ignored', 'return options.allowSwap ? 1 : 0;', 'return 0;' ],
-    [ 'allowSwap always on', 'return options.allowSwap ? 1 : 0;', 'return 1;' ],
+    ['allowSwap ignored', 'return options.allowSwap ? 1 : 0;', 'return 0;'],
+    ['allowSwap always on', 'return options.allowSwap ? 1 : 0;', 'return 1;'],
     [
         'allowSwap read before the keys',
-        "    for (const key in options) {\n        if (key !== 'allowSwap') {",
-        "    if (options.allowSwap) return 1;\n    for (const key in options) {\n        if (key !== 'allowSwap') {"
+        '    for (const key in options) {\n        if (key !== \'allowSwap\') {',
+        '    if (options.allowSwap) return 1;\n    for (const key in options) {\n        if (key !== \'allowSwap\') {'
     ],
     [
         'isValidDate writes the month twice',
@@ -105,8 +103,8 @@ const MUTANTS = [
     ],
     [
         'isValidDate answers true for a date that does not fit',
-        "    if (!fits(date, day, month, year, 'date')) {\n        return false;",
-        "    if (!fits(date, day, month, year, 'date')) {\n        return true;"
+        '    if (!fits(date, day, month, year, \'date\')) {\n        return false;',
+        '    if (!fits(date, day, month, year, \'date\')) {\n        return true;'
     ],
     [
         'isValidDate compares the whole result loosely', 'return validOne(ONE) === 1;',
@@ -114,21 +112,21 @@ const MUTANTS = [
     ],
     [
         'inRange writes the start as it reads it (the re-entrant fault)',
-        "    const startFits = fits(start, sd, sm, sy, 'start');",
-        "    const startFits = fits(start, sd, sm, sy, 'start');\n    heap[ONE >> 2] = sd; heap[(ONE >> 2) + 1] = sm; heap[(ONE >> 2) + 2] = sy;"
+        '    const startFits = fits(start, sd, sm, sy, \'start\');',
+        '    const startFits = fits(start, sd, sm, sy, \'start\');\n    heap[ONE >> 2] = sd; heap[(ONE >> 2) + 1] = sm; heap[(ONE >> 2) + 2] = sy;'
     ],
     [
-        'inRange ignores a start that does not fit', " || !startFits || !endFits) {",
-        " || !endFits) {"
+        'inRange ignores a start that does not fit', ' || !startFits || !endFits) {',
+        ' || !endFits) {'
     ],
     [
-        'inRange ignores an end that does not fit', " || !startFits || !endFits) {",
-        " || !startFits) {"
+        'inRange ignores an end that does not fit', ' || !startFits || !endFits) {',
+        ' || !startFits) {'
     ],
     [
         'inRange reads the target before the end',
-        "    dateObject(end, 'end');\n    const ed = end.day",
-        "    dateObject(target, 'target');\n    dateObject(end, 'end');\n    const ed = end.day"
+        '    dateObject(end, \'end\');\n    const ed = end.day',
+        '    dateObject(target, \'target\');\n    dateObject(end, \'end\');\n    const ed = end.day'
     ],
     [
         'inRange writes the end\'s year as its month',
@@ -145,26 +143,26 @@ const MUTANTS = [
     ],
     [
         'a subclass\'s toStringTag trusted',
-        "const isInt32Array = (value) => isView(value) && tagOf(value) === 'Int32Array';",
-        "const isInt32Array = (value) => isView(value) && value[Symbol.toStringTag] === 'Int32Array';"
+        'const isInt32Array = (value) => isView(value) && tagOf(value) === \'Int32Array\';',
+        'const isInt32Array = (value) => isView(value) && value[Symbol.toStringTag] === \'Int32Array\';'
     ],
     [
         'any typed array taken for an Int32Array',
-        "const isInt32Array = (value) => isView(value) && tagOf(value) === 'Int32Array';",
+        'const isInt32Array = (value) => isView(value) && tagOf(value) === \'Int32Array\';',
         'const isInt32Array = (value) => isView(value);'
     ],
     [
         'a subclass\'s length trusted',
-        "    if (isInt32Array(value)) {\n        const length = lengthOf(value);",
-        "    if (isInt32Array(value)) {\n        const length = value.length;"
+        '    if (isInt32Array(value)) {\n        const length = lengthOf(value);',
+        '    if (isInt32Array(value)) {\n        const length = value.length;'
     ],
-    [ 'a subclass\'s buffer trusted', 'buffer : bufferOf(array)', 'buffer : array.buffer' ],
-    [ 'a view\'s offset ignored', 'offset : offsetOf(array)', 'offset : 0' ],
+    ['a subclass\'s buffer trusted', 'buffer: bufferOf(array)', 'buffer: array.buffer'],
+    ['a view\'s offset ignored', 'offset: offsetOf(array)', 'offset: 0'],
     [
         'partial triples accepted', '        if (length % 3 !== 0) {',
         '        if (length % 3 > 3) {'
     ],
-    [ 'the row count rounded up', 'count : length / 3,', 'count : Math.ceil(length / 3),' ],
+    ['the row count rounded up', 'count: length / 3,', 'count: Math.ceil(length / 3),'],
     [
         'columns of unequal length accepted', '            if (lengthOf(fields[k]) !== count) {',
         '            if (lengthOf(fields[k]) < count) {'
@@ -175,16 +173,16 @@ const MUTANTS = [
     ],
     [
         'columns of two arrays and a number taken as one date',
-        "if (!oneAllowed || fields.some((v) => isView(v))) {", 'if (!oneAllowed) {'
+        'if (!oneAllowed || fields.some((v) => isView(v))) {', 'if (!oneAllowed) {'
     ],
     [
         'one date taken for the dates of isValidDateMany',
-        "if (!oneAllowed || fields.some((v) => isView(v))) {",
+        'if (!oneAllowed || fields.some((v) => isView(v))) {',
         'if (fields.some((v) => isView(v))) {'
     ],
     [
         'a one-date bound that does not fit taken as day 0 of its month',
-        'exists ? fields : [ 0, 0, 0 ]', 'exists ? fields : [ 0, fields[1], fields[2] ]'
+        'exists ? fields : [0, 0, 0]', 'exists ? fields : [0, fields[1], fields[2]]'
     ],
     [
         'a bound of another row count accepted', 'bound.count !== count && bound.count !== 1) {',
@@ -252,7 +250,7 @@ const MUTANTS = [
         'columns staged into one another', 'copyInto(heap, column, area + field * CHUNK);',
         'copyInto(heap, column, area + field * n);'
     ],
-    [ 'the chunk size passed as the row count', '        call(n);', '        call(CHUNK);' ],
+    ['the chunk size passed as the row count', '        call(n);', '        call(CHUNK);'],
     [
         'the last chunk left out',
         'for (let first = 0; first < count; first += CHUNK) {\n        const n = count - first < CHUNK',
@@ -277,7 +275,7 @@ const MUTANTS = [
         '        for (let k = 0; k < all.length; ++k) {\n            stage(all[k], k, first, n);',
         '        for (let k = 0; k < all.length - 1; ++k) {\n            stage(all[k], k, first, n);'
     ],
-    [ 'inRangeMany drops the flag', 'n, flag, ANSWERS));', 'n, 0, ANSWERS));' ],
+    ['inRangeMany drops the flag', 'n, flag, ANSWERS));', 'n, 0, ANSWERS));'],
     [
         'inRangeMany passes the end as the start',
         'rangeMany(DESCRIBED, DESCRIBED + 36, DESCRIBED + 72,',
@@ -285,8 +283,8 @@ const MUTANTS = [
     ],
     [
         'inRangeMany reads the options last',
-        "    const flag = allowSwapOf(options);\n    const t = datesOf(targets, 'targets', false);",
-        "    const t = datesOf(targets, 'targets', false);\n    const flag = allowSwapOf(options);"
+        '    const flag = allowSwapOf(options);\n    const t = datesOf(targets, \'targets\', false);',
+        '    const t = datesOf(targets, \'targets\', false);\n    const flag = allowSwapOf(options);'
     ],
     [
         'isValidDateMany validates in the targets\' description',
@@ -296,41 +294,41 @@ const MUTANTS = [
 
 function run(file, args, env, cwd) {
     return new Promise((resolve) => {
-        execFile(process.execPath, [ file, ...args ],
-                 {cwd, env : {...process.env, ...env}, timeout : 240000, maxBuffer : 1 << 26},
-                 (error) => resolve(error === null));
+        execFile(process.execPath, [file, ...args],
+            { cwd, env: {...process.env, ...env }, timeout: 240000, maxBuffer: 1 << 26 },
+            (error) => resolve(error === null));
     });
 }
 
-async function trial([ what, from, to ], index) {
+async function trial([what, from, to], index) {
     const at = body.indexOf(from);
     if (at < 0 || body.indexOf(from, at + 1) >= 0) {
         return `mutant ${index} (${what}): its text does not stand once in vintrel.js`;
     }
     const mutated = body.slice(0, at) + to + body.slice(at + from.length);
     const folder = join(work, `mutant-${index}`);
-    rmSync(folder, {recursive : true, force : true});
+    rmSync(folder, { recursive: true, force: true });
     const installed = join(folder, 'node_modules', 'vintrel');
-    mkdirSync(installed, {recursive : true});
-    cpSync(staged, installed, {recursive : true});
+    mkdirSync(installed, { recursive: true });
+    cpSync(staged, installed, { recursive: true });
     for (const entry of ['index.cjs', 'index.mjs']) {
         const text = readFileSync(join(staged, entry), 'utf8');
         writeFileSync(join(installed, entry), text.replace(body, () => mutated));
     }
     cpSync(join(source, 'bindings/node/test'), join(folder, 'test'),
-           {recursive : true, filter : (path) => !path.includes('runtimes')});
+        { recursive: true, filter: (path) => !path.includes('runtimes') });
     for (const shared of ['civil_model.mjs', 'questions.mjs']) {
         cpSync(join(source, 'tests/wasm', shared), join(folder, 'test', shared));
     }
     writeFileSync(join(folder, 'package.json'), '{ "name": "mutant", "private": true }\n');
     const runs = [
-        [ 'test/node.test.mjs', {VINTREL_LOAD : 'import', VINTREL_MODULE : 'simd'} ],
-        [ 'test/node.test.mjs', {VINTREL_LOAD : 'require', VINTREL_MODULE : 'simd'} ],
-        [ 'test/node.test.mjs', {VINTREL_LOAD : 'plain', VINTREL_MODULE : 'plain'} ],
-        [ 'test/properties.test.mjs', {VINTREL_FAST_CHECK : fastCheck, VINTREL_ROWS : rows} ]
+        ['test/node.test.mjs', { VINTREL_LOAD: 'import', VINTREL_MODULE: 'simd' }],
+        ['test/node.test.mjs', { VINTREL_LOAD: 'require', VINTREL_MODULE: 'simd' }],
+        ['test/node.test.mjs', { VINTREL_LOAD: 'plain', VINTREL_MODULE: 'plain' }],
+        ['test/properties.test.mjs', { VINTREL_FAST_CHECK: fastCheck, VINTREL_ROWS: rows }]
     ];
     if (chromium) {
-        runs.push([ 'test/browser_run.mjs', {}, [ folder, chromium ] ]);
+        runs.push(['test/browser_run.mjs', {}, [folder, chromium]]);
     }
     let killed = false;
     for (const [file, env, args = []] of runs) {
@@ -339,26 +337,25 @@ async function trial([ what, from, to ], index) {
             break;
         }
     }
-    rmSync(folder, {recursive : true, force : true});
+    rmSync(folder, { recursive: true, force: true });
     return killed ? null : `SURVIVED mutant ${index}: ${what}`;
 }
 
 // The unmutated package must pass, or no mutant's death means anything.
-const clean = await trial([ 'none', body.slice(0, 40), body.slice(0, 40) ], 0);
+const clean = await trial(['none', body.slice(0, 40), body.slice(0, 40)], 0);
 if (clean === null) {
     console.log('the unmutated package fails its tests');
     process.exit(1);
 }
 const results = new Array(MUTANTS.length);
 let next = 0;
-await Promise.all(Array.from({length : Number(jobs)}, async () => {
+await Promise.all(Array.from({ length: Number(jobs) }, async () => {
     while (next < MUTANTS.length) {
         const i = next++;
         results[i] = await trial(MUTANTS[i], i + 1);
     }
 }));
 const survivors = results.filter((r) => r !== null);
-for (const line of survivors)
-    console.log(line);
+for (const line of survivors) console.log(line);
 console.log(`${MUTANTS.length} mutants of vintrel.js: ${MUTANTS.length - survivors.length} ` +
             `killed, ${survivors.length} survived`);

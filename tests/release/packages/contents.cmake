@@ -4,18 +4,20 @@
 # names every file it holds.
 #   cmake -DPACKAGE=FILE -DKIND=tar|zip|runtime-deb|development-deb|debug-deb -DLIBDIR=lib/...
 #         -DVERSION=X.Y.Z -DDEBIAN_VERSION=... -DHWCAPS=LEVEL,... -DWITH_HWCAPS=ON|OFF
-#         -DREADME=README.md [-DOBJDUMP=...] -P contents.cmake
+#         -DREADME=README.md -DEXPORTS=NAME,... [-DOBJDUMP=...] -P contents.cmake
 # VERSION is the version's numbers, which the library's file name carries; DEBIAN_VERSION the
-# Debian packages' version.
+# Debian packages' version. EXPORTS are the header's functions, as the build read them: each has
+# its manual page.
 # With WITH_HWCAPS the runtime package and the tar.gz hold each glibc-hwcaps variant too.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "," ";" HWCAPS "${HWCAPS}")
+string(REPLACE "," ";" EXPORTS "${EXPORTS}")
 
 include(${CMAKE_CURRENT_LIST_DIR}/../../run.cmake)
 
 set(cmake_files cmake/vintrel/vintrelConfig.cmake cmake/vintrel/vintrelConfigVersion.cmake
     cmake/vintrel/vintrelTargets.cmake)
-set(man_pages share/man/man3/is_valid_date.3 share/man/man3/vintrel.3)
+list(TRANSFORM EXPORTS REPLACE "(.+)" "share/man/man3/\\1.3" OUTPUT_VARIABLE man_pages)
 # The runtime library, its SONAME link and, with WITH_HWCAPS, the same in each variant's folder.
 set(runtime_files ${LIBDIR}/libvintrel.so.1 ${LIBDIR}/libvintrel.so.${VERSION})
 if(WITH_HWCAPS)
