@@ -8,9 +8,10 @@
 #       configure NAME       a configure preset of the workflows, whose checks say the rest
 #                            (tools/install-requirements configures it and reads them)
 #   cmake -P tools/presets.cmake ci                  what CI runs, in the file's order:
-#       workflow NAME CONFIGURE      the workflow, its configure preset first seeded
-#       build NAME CONFIGURE BUILD   the workflow's build preset BUILD only (the benchmarks:
-#                                    timings are no test)
+#       workflow NAME CONFIGURE DIR      the workflow, its configure preset first seeded; DIR
+#                                        its build folder
+#       build NAME CONFIGURE DIR BUILD   the workflow's build preset BUILD only (the
+#                                        benchmarks: timings are no test)
 #   cmake -P tools/presets.cmake workflows           every workflow preset's name
 #
 # A workflow needs what each of its steps' presets needs; a preset, what its own field lists,
@@ -82,6 +83,28 @@ function(collect kind name)
     endforeach()
 endfunction()
 
+# The build folder of configure preset NAME, relative to the source folder, in OUT: its own
+# binaryDir, or the first that the presets it inherits give, as CMake takes it, with ${presetName}
+# that of the preset asked for (for).
+function(binary_dir name for out)
+    preset_object(configurePresets ${name} object)
+    string(JSON dir ERROR_VARIABLE absent GET "${object}" binaryDir)
+    if(absent)
+        set(dir "")
+        strings("${object}" parents inherits)
+        foreach(parent IN LISTS parents)
+            binary_dir(${parent} ${for} dir)
+            if(dir)
+                break()
+            endif()
+        endforeach()
+    else()
+        string(REPLACE "\${sourceDir}/" "" dir "${dir}")
+        string(REPLACE "\${presetName}" "${for}" dir "${dir}")
+    endif()
+    set(${out} "${dir}" PARENT_SCOPE)
+endfunction()
+
 # CMAKE_ARGV0 is cmake, 1 is -P, 2 this file; the mode and its arguments follow.
 set(arguments "")
 math(EXPR last "${CMAKE_ARGC} - 1")
@@ -103,10 +126,11 @@ if(mode STREQUAL "workflows" OR mode STREQUAL "ci")
         string(JSON configure GET "${workflow}" steps 0 name)
         string(JSON ci ERROR_VARIABLE absent GET "${workflow}" vendor vintrel ci)
         string(JSON build ERROR_VARIABLE no_build GET "${workflow}" vendor vintrel ci build)
+        binary_dir(${configure} ${configure} dir)
         if(NOT no_build)
-            say(build ${name} ${configure} ${build})
+            say(build ${name} ${configure} ${dir} ${build})
         elseif(ci STREQUAL "ON")
-            say(workflow ${name} ${configure})
+            say(workflow ${name} ${configure} ${dir})
         endif()
     endforeach()
 elseif(mode STREQUAL "needs")
