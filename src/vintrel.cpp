@@ -938,9 +938,11 @@ void vintrel_in_range_many(const vintrel_dates* start, const vintrel_dates* end,
         const vintrel_dates* dates[3] = {start, end, targets};
         Columns blocks[3];
         for (int k = 0; k < 3; ++k) {
+            // Only a bound may be taken as one date; the targets, even one date repeated by
+            // steps of 0, are read as columns like any other.
             if (is_columns(*dates[k])) {
                 blocks[k] = columns_of(*dates[k]).from(first);
-            } else if (!is_one(*dates[k])) {
+            } else if (k == 2 || !is_one(*dates[k])) {
                 blocks[k] = staged[k].block(*dates[k], first, n);
             }
         }
