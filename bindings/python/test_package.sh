@@ -36,7 +36,10 @@ $pip install --no-index "$wheel"
 mkdir -p "$work/run"
 cp -r "$source/bindings/python/tests" "$work/run/tests"
 cd "$work/run"
-VINTREL_EXPECTED_VERSION=$version $venv_python -m pytest -p no:cacheprovider -q -rs tests
+# The tests read the C++ suite's tables from the source, and start Pythons of their own as this
+# one is started (through the emulator, if any).
+VINTREL_EXPECTED_VERSION=$version VINTREL_SOURCE_DIR=$source VINTREL_RUNNER=$runner \
+    $venv_python -m pytest -p no:cacheprovider -q -rs tests
 python3 "$source/tests/docs/doc_commands.py" snippet "$source" python > readme.py
 answer=$($venv_python readme.py)
 [ "$answer" = True ] || { echo "the README's Python block printed '$answer'"; exit 1; }
