@@ -29,7 +29,9 @@ set(vintrel_packages
     # Python modules
     capstone=python3-capstone cffi=python3-cffi ctypes=python3 ensurepip=python3-venv numpy=python3-numpy
     pytest=python3-pytest setuptools=python3-setuptools tomllib=python3 venv=python3-venv
-    wheel=python3-wheel z3=python3-z3)
+    wheel=python3-wheel z3=python3-z3
+    dask=python3-dask distributed=python3-distributed hypothesis=python3-hypothesis
+    pandas=python3-pandas)
 
 # The Debian package that brings a program or a Python module.
 function(vintrel_package_of what out)

@@ -140,18 +140,23 @@ def test_an_answered_call_unlocks_its_buffers_and_keeps_reference_counts():
 
 
 def memory_after(calls, repeat):
+    """The least that three rounds of repeat times every call left traced: a leak grows every
+    round, while the allocator's and the interpreter's caches settle after the first."""
     gc.collect()
     tracemalloc.start()
     try:
         for call in calls:
             call()  # once first, for whatever is made once (messages' names, numpy's caches)
-        gc.collect()
-        before = tracemalloc.get_traced_memory()[0]
-        for _ in range(repeat):
-            for call in calls:
-                call()
-        gc.collect()
-        return tracemalloc.get_traced_memory()[0] - before
+        grown = []
+        for _ in range(3):
+            gc.collect()
+            before = tracemalloc.get_traced_memory()[0]
+            for _ in range(repeat):
+                for call in calls:
+                    call()
+            gc.collect()
+            grown.append(tracemalloc.get_traced_memory()[0] - before)
+        return min(grown)
     finally:
         tracemalloc.stop()
 
@@ -171,7 +176,7 @@ def test_many_refused_calls_leave_no_memory_behind():
               quietly(lambda: vintrel.is_valid_date((1.5, 2, 3))),
               quietly(lambda: vintrel.in_range((1, 1, 1), (1, 1, 1), "x")),
               quietly(lambda: vintrel.is_valid_date(x=1))]
-    grown = memory_after(calls, 3000)  # some 45,000 refusals
+    grown = memory_after(calls, 3000)  # some 45,000 refusals a round
     assert grown < 64 * 1024, f"{grown} bytes kept by refused calls"
 
 
