@@ -936,7 +936,7 @@ void vintrel_in_range_many(const vintrel_dates* start, const vintrel_dates* end,
     Staged staged[3];
     in_blocks(count, [&](size_t first, size_t n) {
         const vintrel_dates* dates[3] = {start, end, targets};
-        Columns blocks[3];
+        Columns blocks[3]{}; // a one-date bound's is never read; set, so that no compiler doubts it
         for (int k = 0; k < 3; ++k) {
             // Only a bound may be taken as one date; the targets, even one date repeated by
             // steps of 0, are read as columns like any other.
