@@ -22,37 +22,11 @@
 #include <string.h>
 
 #include "vintrel.h"
+#include "vintrel_columns.h"
 
 #ifndef Py_IS_TYPE /* before 3.9 */
 #    define Py_IS_TYPE(object, type) (Py_TYPE(object) == (type))
 #endif
-
-/* The loops over columns of dates, as src/vintrel.cpp defines them under VINTREL_COLUMNS. */
-enum {
-    VINTREL_INT8 = 1,
-    VINTREL_INT16 = 2,
-    VINTREL_INT32 = 4,
-    VINTREL_INT64 = 8,
-    VINTREL_UINT8 = 17,
-    VINTREL_UINT16 = 18,
-    VINTREL_UINT32 = 20,
-    VINTREL_UINT64 = 24
-};
-
-typedef struct vintrel_field {
-    const void* first; /* the first row's value */
-    ptrdiff_t step;    /* bytes from one row's value to the next; 0: the same value in every row */
-    int32_t kind;      /* VINTREL_INT8 to VINTREL_UINT64 */
-} vintrel_field;
-
-typedef struct vintrel_dates {
-    vintrel_field day, month, year;
-} vintrel_dates;
-
-void vintrel_valid_many(const vintrel_dates* dates, size_t count, uint8_t* answers);
-void vintrel_in_range_many(const vintrel_dates* start, const vintrel_dates* end,
-                           const vintrel_dates* targets, size_t count, uint8_t allow_swap,
-                           uint8_t* answers);
 
 #if defined(VINTREL_WHEEL_LIBRARY)
 /* The wheel's library, VINTREL_WHEEL_LIBRARY being its file name. dlopen and its kin moved into
@@ -320,8 +294,7 @@ static int import_numpy(State* state, const char* argument, PyObject* value) {
     if (numpy == NULL) {
         if (PyErr_ExceptionMatches(PyExc_ImportError)) {
             PyErr_Clear();
-            type_error("%s: a %U is read through numpy, which cannot be imported", argument,
-                       value);
+            type_error("%s: a %U is read through numpy, which cannot be imported", argument, value);
         }
         return -1;
     }
@@ -353,8 +326,8 @@ static int is_ndarray(State* state, PyObject* value) {
 typedef struct {
     vintrel_dates dates;
     Py_ssize_t count;
-    int numpy;   /* an argument was a numpy array, or was read through numpy */
-    int held;    /* views held */
+    int numpy; /* an argument was a numpy array, or was read through numpy */
+    int held;  /* views held */
     Py_buffer views[3];
     PyObject* arrays[3]; /* what numpy made of objects that are no buffers */
     int32_t one[3];
@@ -460,8 +433,8 @@ static int is_array_like(PyObject* value) {
 static void shape_text(const Py_buffer* view, char* text, size_t size) {
     size_t used = (size_t)snprintf(text, size, "(");
     for (int i = 0; i < view->ndim && used < size; ++i) {
-        used += (size_t)snprintf(text + used, size - used, i == 0 ? "%zd" : ", %zd",
-                                 view->shape[i]);
+        used +=
+            (size_t)snprintf(text + used, size - used, i == 0 ? "%zd" : ", %zd", view->shape[i]);
     }
     if (used < size) {
         snprintf(text + used, size - used, view->ndim == 1 ? ",)" : ")");
@@ -516,13 +489,13 @@ static int read_columns(State* state, PyObject* columns, const char* argument, D
         if (view->ndim != 1) {
             char shape[96];
             shape_text(view, shape, sizeof shape);
-            PyErr_Format(PyExc_ValueError, "%s%s must be one-dimensional, not shape %s",
-                         argument, names[i], shape);
+            PyErr_Format(PyExc_ValueError, "%s%s must be one-dimensional, not shape %s", argument,
+                         names[i], shape);
             return -1;
         }
         if (i > 0 && view->shape[0] != dates->count) {
-            PyErr_Format(PyExc_ValueError, "%s%s holds %zd values and days %zd", argument,
-                         names[i], view->shape[0], dates->count);
+            PyErr_Format(PyExc_ValueError, "%s%s holds %zd values and days %zd", argument, names[i],
+                         view->shape[0], dates->count);
             return -1;
         }
         dates->count = view->shape[0];
@@ -608,8 +581,7 @@ static int make_answers(State* state, PyObject* out, Py_ssize_t count, int numpy
             answers->bytes = (uint8_t*)PyByteArray_AsString(answers->object);
             return 0;
         }
-        answers->object =
-            PyObject_CallFunction(state->empty, "nO", count, state->bool_type);
+        answers->object = PyObject_CallFunction(state->empty, "nO", count, state->bool_type);
         if (answers->object == NULL ||
             PyObject_GetBuffer(answers->object, &answers->view, PyBUF_WRITABLE) < 0) {
             return -1;

@@ -30,7 +30,7 @@ class CompileTheLibrary(build_ext):
 
 setup(
     ext_modules=[Extension(
-        "vintrel._vintrel", ["_vintrel.c"], include_dirs=["csrc/include"],
+        "vintrel._vintrel", ["_vintrel.c"], include_dirs=["csrc/include", "csrc/src"],
         define_macros=[("VINTREL_API", "")] + ([("Py_LIMITED_API", "0x030B0000")] if LIMITED else []),
         py_limited_api=LIMITED)],
     cmdclass={"build_ext": CompileTheLibrary},
