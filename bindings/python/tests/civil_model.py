@@ -44,6 +44,20 @@ def is_valid(date):
     return from_day_number(day_number(day, month, year)) == (day, month, year)
 
 
+def datetime_answers(years):
+    """(date, exists) for days 0 to 32 of months 0 to 13 of each year (1 to 9999), as Python's
+    datetime says: an oracle that shares nothing with this model either."""
+    for year in years:
+        for month in range(0, 14):
+            for day in range(0, 33):
+                try:
+                    datetime.date(year, month, day)
+                    exists = True
+                except ValueError:
+                    exists = False
+                yield (day, month, year), exists
+
+
 def in_range(start, end, target, allow_swap):
     if not (is_valid(start) and is_valid(end) and is_valid(target)):
         return False

@@ -92,15 +92,8 @@ def rng():
 
 def test_the_model_is_the_calendar(rng):
     # The vectorised model against the one-date model, and that against datetime.
-    for year in (1, 4, 100, 400, 1900, 2000, 2023, 2024, 9999):
-        for month in range(0, 14):
-            for day in range(0, 33):
-                try:
-                    datetime.date(year, month, day)
-                    exists = True
-                except ValueError:
-                    exists = False
-                assert model.is_valid((day, month, year)) is exists, (day, month, year)
+    for date, exists in model.datetime_answers((1, 4, 100, 400, 1900, 2000, 2023, 2024, 9999)):
+        assert model.is_valid(date) is exists, date
     rows = random_rows(rng, 20000)
     assert (expected_valid(rows) == [model.is_valid(r) for r in rows]).all()
     assert (expected_valid(rows) == one_date_valid(rows)).all()

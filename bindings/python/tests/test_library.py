@@ -31,7 +31,7 @@ assert other.is_valid_date(Date(29, 2, 2023)) is True
 def run(code, **variables):
     runner = shlex.split(os.environ.get("VINTREL_RUNNER", ""))
     if runner:
-        command = runner + [f"-E{k}={v}" for k, v in variables.items()]
+        command = runner + [word for k, v in variables.items() for word in ("-E", f"{k}={v}")]
         env = dict(os.environ)
     else:
         command = []

@@ -10,6 +10,7 @@ import subprocess
 
 import pytest
 
+import civil_model
 import vintrel
 from vintrel import Date
 
@@ -34,15 +35,9 @@ def test_calendar_edges(day, month, year, valid):
 
 
 def test_every_day_of_years_at_each_leap_rule_agrees_with_datetime():
-    for year in (1, 4, 100, 1600, 1900, 2000, 2023, 2024, 2100, 9999):
-        for month in range(0, 14):
-            for day in range(0, 33):
-                try:
-                    datetime.date(year, month, day)
-                    exists = True
-                except ValueError:
-                    exists = False
-                assert vintrel.is_valid_date((day, month, year)) is exists, (day, month, year)
+    for date, exists in civil_model.datetime_answers((1, 4, 100, 1600, 1900, 2000, 2023, 2024,
+                                                      2100, 9999)):
+        assert vintrel.is_valid_date(date) is exists, date
 
 
 def test_ranges_agree_with_datetime_ordering():
