@@ -77,6 +77,9 @@ def layouts(rows):
     yield "columns read backwards", (backwards[:, 0], backwards[:, 1], backwards[:, 2])
     yield "columns of three types", (rows[:, 0].astype(np.int64), rows[:, 1],
                                      np.asfortranarray(rows)[:, 2])
+    # Rows of (day, year, month): steps of rows, but the fields in another order.
+    shuffled = np.ascontiguousarray(rows[:, [0, 2, 1]])
+    yield "columns of a table in another order", (shuffled[:, 0], shuffled[:, 2], shuffled[:, 1])
 
 
 def exactly_0_or_1(answers, count):

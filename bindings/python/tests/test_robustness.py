@@ -194,5 +194,21 @@ def test_many_answered_calls_leave_no_memory_behind():
                   lambda: vintrel.in_range_many(frame[0], frame, tuple(frame.T))]
         calls += [quietly(lambda: vintrel.is_valid_date_many(frame.astype(float))),
                   quietly(lambda: vintrel.is_valid_date_many(frame.astype("datetime64[D]")))]
+
+        class Table:
+            """No buffer of its own: numpy makes an array of it for each call."""
+            def __array__(self, dtype=None):
+                return frame.astype(np.int32)
+
+        class Column:
+            def __init__(self, field):
+                self.field = field
+
+            def __array__(self, dtype=None):
+                return frame[:, self.field].copy()
+
+        table, columns = Table(), (Column(0), Column(1), Column(2))
+        calls += [lambda: vintrel.is_valid_date_many(table),
+                  lambda: vintrel.in_range_many(table, columns, columns)]
     grown = memory_after(calls, 5000)
     assert grown < 64 * 1024, f"{grown} bytes kept by answered calls"
