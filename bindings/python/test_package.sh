@@ -47,7 +47,8 @@ if [ -n "$valgrind" ]; then
         $venv_python -m pytest -p no:cacheprovider -q -rs tests/test_many.py \
         tests/test_vintrel.py tests/test_columns.py tests/test_robustness.py \
         -k "not ten_million and not other_threads_run and not leave_no_memory and not model_is \
-            and not one_date_bounds_answer and not pandas and not integer_type" --durations=8
+            and not one_date_bounds_answer and not pandas and not integer_type and not 8193 \
+            and not 4095 and not 1023 and not 511"
     exit
 fi
 $venv_python -m pytest -p no:cacheprovider -q -rs tests

@@ -40,8 +40,9 @@ def test_other_threads_run_while_a_long_call_does(which):
     """A thread that counts holds the GIL only between short sleeps; with the switch interval
     made far longer than the test, it can count between two reads of the main thread only
     while the main thread has let go of the GIL, which here only the call does. The call is
-    repeated until the counter moved during one (any machine, however loaded, schedules the
-    thread within some calls); a call that keeps the GIL never lets it move."""
+    repeated until the counter moved during one, for up to half a minute: a loaded machine may
+    take many calls to wake the thread inside one, while a call that keeps the GIL never lets
+    it move."""
     call = long_calls()[which]
     counter, stop = [0], threading.Event()
 
@@ -55,18 +56,16 @@ def test_other_threads_run_while_a_long_call_does(which):
     sys.setswitchinterval(1000)
     try:
         thread.start()
-        moved = False
-        for _ in range(300):
+        moved, calls, deadline = False, 0, time.monotonic() + 30
+        while not moved and time.monotonic() < deadline:
             before = counter[0]
             call()
-            if counter[0] != before:
-                moved = True
-                break
+            moved, calls = counter[0] != before, calls + 1
     finally:
         stop.set()
         sys.setswitchinterval(interval)
         thread.join()
-    assert moved, "no other thread ran during 300 long calls: the GIL was never let go"
+    assert moved, f"no other thread ran during {calls} long calls: the GIL was never let go"
 
 
 def test_calls_from_many_threads_at_once_answer_alike():
