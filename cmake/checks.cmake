@@ -42,7 +42,8 @@ set(vintrel_packages
     # Python module=Debian package
     capstone=python3-capstone cffi=python3-cffi ctypes=python3 ensurepip=python3-venv
     numpy=python3-numpy pytest=python3-pytest setuptools=python3-setuptools tomllib=python3
-    venv=python3-venv wheel=python3-wheel z3=python3-z3
+    venv=python3-venv wheel=python3-wheel z3=python3-z3 dask=python3-dask
+    distributed=python3-distributed hypothesis=python3-hypothesis pandas=python3-pandas
     # file name=Debian package
     googletest=googletest jna.jar=libjna-java ld-linux-x86-64.so.2=libc6
     # target=Debian package

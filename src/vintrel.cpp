@@ -514,49 +514,15 @@ VINTREL_API bool VINTREL_CALL vintrel(Date start, Date end, Date target,
 #    endif
 // Columns of dates, many rows in one call: the language packages compile this file with
 // VINTREL_COLUMNS into themselves (the Python extension, the npm package's WebAssembly module);
-// the library never has these functions, and exports its two and nothing else.
-//
-// A date's three fields are each given as a field: the first row's value, the distance in bytes
-// from one row's value to the next, and the value's integer type, so that rows (day, month, year
-// side by side), columns (three arrays), a column of a wider table and any integer width are read
-// where they lie. A field whose distance is 0 has one value for every row: three of them make one
-// date, a bound that serves every row. A value outside int32 makes a date that does not exist.
+// the library never has these functions, and exports its two and nothing else. The functions and
+// how a caller describes its dates are declared in vintrel_columns.h, which the packages include.
 //
 // Int32 columns and int32 rows of three are read where they lie; any other layout or type is
 // copied, a block of rows at a time, into int32 columns on the stack. The column form runs over
 // them in loops that the compiler runs in vector lanes. On x86-64 with GCC and glibc the loops are
 // compiled for the x86-64 baseline, x86-64-v2 and x86-64-v3, and the loader picks the best the CPU
 // runs when the package loads (target_clones); elsewhere for what the build targets.
-extern "C" {
-
-// The integer types a field may hold: the size in bytes, plus 16 for an unsigned type.
-enum {
-    VINTREL_INT8 = 1,
-    VINTREL_INT16 = 2,
-    VINTREL_INT32 = 4,
-    VINTREL_INT64 = 8,
-    VINTREL_UINT8 = 17,
-    VINTREL_UINT16 = 18,
-    VINTREL_UINT32 = 20,
-    VINTREL_UINT64 = 24
-};
-
-typedef struct vintrel_field {
-    const void* first; // the first row's value
-    ptrdiff_t step;    // bytes from one row's value to the next; 0: the same value in every row
-    int32_t kind;      // VINTREL_INT8 to VINTREL_UINT64
-} vintrel_field;
-
-typedef struct vintrel_dates {
-    vintrel_field day, month, year;
-} vintrel_dates;
-
-void vintrel_valid_many(const vintrel_dates* dates, size_t count, uint8_t* answers);
-void vintrel_in_range_many(const vintrel_dates* start, const vintrel_dates* end,
-                           const vintrel_dates* targets, size_t count, uint8_t allow_swap,
-                           uint8_t* answers);
-
-} // extern "C"
+#    include "vintrel_columns.h"
 
 namespace {
 namespace columns {
@@ -875,11 +841,13 @@ void vintrel_in_range_many(const vintrel_dates* start, const vintrel_dates* end,
     Staged staged[3];
     in_blocks(count, [&](size_t first, size_t n) {
         const vintrel_dates* dates[3] = {start, end, targets};
-        Columns blocks[3];
+        Columns blocks[3]{}; // a one-date bound's is never read; set, so that no compiler doubts it
         for (int k = 0; k < 3; ++k) {
+            // Only a bound may be taken as one date; the targets, even one date repeated by
+            // steps of 0, are read as columns like any other.
             if (is_columns(*dates[k])) {
                 blocks[k] = columns_of(*dates[k]).from(first);
-            } else if (!is_one(*dates[k])) {
+            } else if (k == 2 || !is_one(*dates[k])) {
                 blocks[k] = staged[k].block(*dates[k], first, n);
             }
         }

@@ -4,11 +4,13 @@
   package.py sdist VERSION OUT_DIR SOURCE_DIR
 
 A wheel holds the package, the extension module EXTENSION (vintrel/_vintrel.abi3.so) and the
-built LIBRARY beside it as vintrel/libvintrel.so.1, where the module's run path $ORIGIN finds
-it; each SUBDIR=LIBRARY adds another build of the library below vintrel/, such as
-glibc-hwcaps/x86-64-v2=..., which the loader prefers on a CPU that has it. The tag is
-cp311-abi3 (the limited API of 3.11 and later) with the manylinux platform that every ELF file
-in the wheel satisfies, read from the glibc symbol versions it asks for.
+built LIBRARY beside it under its own file name (the wheel's, libvintrel-HASH.so.1), where the
+module's run path $ORIGIN finds it; each SUBDIR=LIBRARY adds another build of the library, of
+the same name, below vintrel/, such as glibc-hwcaps/x86-64-v2=..., which the loader prefers on
+a CPU that has it. The module must neither define nor ask for the library's functions: it calls
+them through the handle of the wheel's library. The tag is cp311-abi3 (the limited API of 3.11
+and later) with the manylinux platform that every ELF file in the wheel satisfies, read from
+the glibc symbol versions it asks for.
 
 The source distribution holds the package, the extension's source and the library's (src/ and
 include/ as csrc/), and setup.py, which compiles them for any platform.
@@ -75,19 +77,35 @@ def elf_needs(readelf, path):
     return re.findall(r"\(NEEDED\).*\[(.+)\]", dynamic), max(glibc, default=(2, 0)), arch
 
 
+def library_functions(readelf, path):
+    """The library's functions that an ELF file defines or asks for, by any binding."""
+    symbols = subprocess.run([readelf, "-s", "-W", path], capture_output=True, text=True,
+                             check=True).stdout
+    return sorted({line.split()[-1].split("@")[0] for line in symbols.splitlines()
+                   if re.search(r"\s(is_valid_date|vintrel)(@\S*)?$", line)})
+
+
 def wheel(version, out_dir, readelf, library, extension, *variants):
-    binaries = {"vintrel/libvintrel.so.1": library, "vintrel/_vintrel.abi3.so": extension}
+    own = os.path.basename(library)
+    binaries = {f"vintrel/{own}": library, "vintrel/_vintrel.abi3.so": extension}
     for variant in variants:
         subdir, path = variant.split("=", 1)
-        binaries[f"vintrel/{subdir}/libvintrel.so.1"] = path
+        if os.path.basename(path) != own:
+            sys.exit(f"{path}: every build of the wheel's library is named {own}")
+        binaries[f"vintrel/{subdir}/{own}"] = path
     newest, arches = (0, 0), set()
     for name, path in binaries.items():
         needed, glibc, arch = elf_needs(readelf, path)
-        allowed = {"libc.so.6"} | ({"libvintrel.so.1"} if name.endswith(".abi3.so") else set())
+        # libdl.so.2 holds dlopen on a glibc older than 2.34; manylinux allows it.
+        allowed = {"libc.so.6"} | ({"libdl.so.2"} if name.endswith(".abi3.so") else set())
         if not set(needed) <= allowed:
-            sys.exit(f"{path} needs {needed}: a manylinux wheel's files may need only libc "
-                     "and the wheel's own library")
+            sys.exit(f"{path} needs {needed}: a manylinux wheel's files may need only libc, and "
+                     "the extension libdl")
         newest, arches = max(newest, glibc), arches | {arch}
+    leftover = library_functions(readelf, extension)
+    if leftover:
+        sys.exit(f"{extension} defines or asks for {leftover}: it must call the wheel's own "
+                 "library through its handle, and no copy of its own")
     if len(arches) != 1:
         sys.exit(f"the wheel's files are built for several machines: {arches}")
     arch = arches.pop()
@@ -118,8 +136,8 @@ def wheel(version, out_dir, readelf, library, extension, *variants):
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         for entry_name, data in files.items():
             entry = zipfile.ZipInfo(entry_name, time.gmtime(EPOCH)[:6])
-            entry.external_attr = (0o755 if entry_name.endswith(".so.1") or
-                                   entry_name.endswith(".so") else 0o644) << 16
+            entry.external_attr = (0o755 if re.search(r"\.so(\.1)?$", entry_name) else
+                                   0o644) << 16
             entry.compress_type = zipfile.ZIP_DEFLATED
             z.writestr(entry, data)
     print(path)
@@ -132,6 +150,7 @@ def sdist(version, out_dir, source_dir):
         files[entry] = read(entry, version)
     files["PKG-INFO"] = metadata(version)
     for entry, origin in (("LICENSE", "LICENSE"), ("csrc/src/vintrel.cpp", "src/vintrel.cpp"),
+                          ("csrc/src/vintrel_columns.h", "src/vintrel_columns.h"),
                           ("csrc/include/vintrel.h", "include/vintrel.h")):
         with open(os.path.join(source_dir, origin), "rb") as f:
             files[entry] = f.read()

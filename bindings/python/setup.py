@@ -11,8 +11,11 @@ LIMITED = sys.version_info >= (3, 11) and sys.implementation.name == "cpython"
 
 
 class CompileTheLibrary(build_ext):
-    """Compiles csrc/src/vintrel.cpp as C++17 with the release build's flags, and links the
-    object into the extension module, which exports nothing of it."""
+    """Compiles csrc/src/vintrel.cpp as C++17 with the release build's flags and the loops over
+    columns of dates (VINTREL_COLUMNS), and links the object into the extension module, which
+    exports nothing of it. With g++ on x86-64 Linux the loops carry code for the x86-64 baseline,
+    x86-64-v2 and x86-64-v3, chosen when the module loads; the one-date functions are built for
+    what the compiler targets, which CFLAGS may raise (-march=native, say)."""
 
     def build_extension(self, ext):
         if self.compiler.compiler_type == "msvc":
@@ -21,13 +24,13 @@ class CompileTheLibrary(build_ext):
             flags = ["-std=c++17", "-O3", "-fvisibility=hidden", "-fno-exceptions", "-fno-rtti"]
         ext.extra_objects = self.compiler.compile(
             ["csrc/src/vintrel.cpp"], output_dir=self.build_temp, include_dirs=["csrc/include"],
-            macros=[("VINTREL_API", ""), ("NDEBUG", None)], extra_postargs=flags)
+            macros=[("VINTREL_API", ""), ("VINTREL_COLUMNS", None), ("NDEBUG", None)], extra_postargs=flags)
         super().build_extension(ext)
 
 
 setup(
     ext_modules=[Extension(
-        "vintrel._vintrel", ["_vintrel.c"], include_dirs=["csrc/include"],
+        "vintrel._vintrel", ["_vintrel.c"], include_dirs=["csrc/include", "csrc/src"],
         define_macros=[("VINTREL_API", "")] + ([("Py_LIMITED_API", "0x030B0000")] if LIMITED else []),
         py_limited_api=LIMITED)],
     cmdclass={"build_ext": CompileTheLibrary},

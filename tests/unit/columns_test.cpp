@@ -418,4 +418,34 @@ TEST(Columns, ABoundOutsideInt32AnswersFalseForEveryRow) {
     }
 }
 
+// Targets whose three fields all step by 0, one date repeated (as numpy's broadcast_to hands it
+// over), are still the targets: each row answers for that date, whatever the bounds.
+TEST(Columns, TargetsOfOneRepeatedDate) {
+    const int32_t leap_day[3] = {29, 2, 2024};
+    const vintrel_dates repeated{{&leap_day[0], 0, VINTREL_INT32},
+                                 {&leap_day[1], 0, VINTREL_INT32},
+                                 {&leap_day[2], 0, VINTREL_INT32}};
+    const std::vector<Date> bounds = sample(1100, 17);
+    const Laid<int32_t> rows(fields_of(bounds), Layout::Rows);
+    for (const uint8_t flag : kFlags) {
+        for (const bool one_bound : {false, true}) {
+            const vintrel_dates* start = one_bound ? &repeated : &rows.dates;
+            Answers answers(bounds.size());
+            vintrel_in_range_many(start, &rows.dates, &repeated, bounds.size(), flag,
+                                  answers.data());
+            for (size_t i = 0; i < bounds.size(); ++i) {
+                const Date s = one_bound ? Date{29, 2, 2024} : bounds[i];
+                ASSERT_EQ(answers.bytes[i], scalar_in_range(s, bounds[i], {29, 2, 2024}, flag))
+                    << "row " << i << " flag " << int{flag};
+            }
+            answers.expect_guard(bounds.size());
+        }
+        Answers answers(bounds.size());
+        vintrel_in_range_many(&repeated, &repeated, &repeated, bounds.size(), flag, answers.data());
+        for (size_t i = 0; i < bounds.size(); ++i) {
+            ASSERT_EQ(answers.bytes[i], 1) << "row " << i;
+        }
+    }
+}
+
 } // namespace

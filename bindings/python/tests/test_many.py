@@ -98,30 +98,42 @@ def test_answers_go_into_out_when_given():
 
 @pytest.mark.parametrize("call, kind, message", [
     (lambda: vintrel.is_valid_date_many(array.array("d", [1, 1, 2024])), TypeError,
-     "dates must hold int32 or int64 items, not format 'd'"),
-    (lambda: vintrel.is_valid_date_many(array.array("I", [1, 1, 2024])), TypeError,
-     "dates must hold int32 or int64"),
-    (lambda: vintrel.is_valid_date_many(b"\x01\x01\x01"), TypeError, "dates must hold int32"),
+     r"dates must hold integers \(int8 to int64, uint8 to uint64\) in this machine's byte "
+     r"order, not format 'd'"),
+    (lambda: vintrel.is_valid_date_many(array.array("f", [1, 1, 2024])), TypeError,
+     "dates must hold integers"),
+    (lambda: vintrel.is_valid_date_many(memoryview(b"\x01" * 3).cast("c")), TypeError,
+     "dates must hold integers.*not format 'c'"),
     (lambda: vintrel.is_valid_date_many([(1, 1, 2024)]), TypeError,
-     "dates must be a buffer of int32 or int64 items"),
+     r"dates must be rows of dates \(a numpy array of shape \(N, 3\), an array.array or "
+     r"memoryview of 3N integers\) or columns.*not list"),
+    (lambda: vintrel.is_valid_date_many((1, 1, 2024)), TypeError, "not tuple"),
     (lambda: vintrel.is_valid_date_many(array.array("i", [1, 1, 2024, 1])), ValueError,
-     "dates must be rows of three"),
+     r"dates must be rows of three.*not shape \(4,\)"),
     (lambda: vintrel.in_range_many(flat(DATES[:2]), (1, 1, 1), flat(DATES[:3])), ValueError,
      "start holds 2 dates and targets 3"),
     (lambda: vintrel.in_range_many((1, 1, 1), flat(DATES[:4]), flat(DATES[:3])), ValueError,
      "end holds 4 dates and targets 3"),
     (lambda: vintrel.in_range_many((1, 1, 1), "2024-01-01", flat(DATES[:3])), TypeError,
      "end must be a datetime.date"),
+    (lambda: vintrel.in_range_many((1, 1), (1, 1, 1), flat(DATES[:3])), TypeError,
+     "start must be a .day, month, year. tuple of three integers, not a tuple of 2 items"),
     (lambda: vintrel.in_range_many((1, 1, 1), (1, 1, 1), (1, 1, 1)), TypeError,
-     "targets must be a buffer"),
+     "targets must be rows of dates"),
     (lambda: vintrel.is_valid_date_many(flat(DATES[:3]), out=bytearray(2)), ValueError,
      "out holds 2 items, fewer than the 3 dates"),
     (lambda: vintrel.is_valid_date_many(flat(DATES[:3]), out=array.array("i", [0] * 3)),
-     TypeError, "out must hold one-byte items"),
+     TypeError, r"out must hold one-byte items \(bool, uint8, int8\), not 4-byte ones"),
     (lambda: vintrel.is_valid_date_many(flat(DATES[:3]), out=b"\x00" * 3), TypeError,
      "out must be a writable"),
     (lambda: vintrel.in_range_many((1, 1, 1), (1, 1, 1), flat(DATES[:3]), True), TypeError,
      "takes 3 positional arguments"),
+    (lambda: vintrel.is_valid_date_many(flat(DATES[:3]), flat(DATES[:3])), TypeError,
+     "takes 1 positional argument but 2 were given"),
+    (lambda: vintrel.is_valid_date_many(flat(DATES[:3]), outs=bytearray(3)), TypeError,
+     "unexpected keyword argument 'outs'"),
+    (lambda: vintrel.is_valid_date_many(out=bytearray(3)), TypeError,
+     "missing required argument 'dates'"),
 ])
 def test_misuse_is_refused_naming_the_argument(call, kind, message):
     with pytest.raises(kind, match=message):
@@ -146,13 +158,14 @@ def test_numpy_columns_of_int32_and_int64_zero_copy(np):
                         for s, e, t in zip(STARTS, ENDS, DATES)]).all()
 
 
-def test_numpy_strided_views_are_refused(np):
-    with pytest.raises(ValueError, match="dates must be a C-contiguous buffer"):
-        vintrel.is_valid_date_many(np.array(DATES, dtype=np.int32)[::2])
+def test_numpy_strided_views_are_read_in_place(np):
+    every_other = np.array(DATES, dtype=np.int32)[::2]
+    assert list(vintrel.is_valid_date_many(every_other)) == [
+        vintrel.is_valid_date(d) for d in DATES[::2]]
 
 
 def test_numpy_float_columns_are_refused(np):
-    with pytest.raises(TypeError, match="dates must hold int32 or int64 items"):
+    with pytest.raises(TypeError, match="dates must hold integers .* not float64"):
         vintrel.is_valid_date_many(np.array(DATES, dtype=float))
 
 
@@ -161,8 +174,31 @@ def test_numpy_shape_must_be_rows_of_three(np):
         vintrel.is_valid_date_many(np.zeros((4, 2), dtype=np.int32))
 
 
-def test_large_buffers_answer_while_other_threads_run():
-    # Past the size where the loop hands over the GIL; the answers must not change.
+def test_buffers_past_the_size_that_hands_over_the_gil_answer_alike():
+    # Past the size where the loop lets other threads run (test_robustness.py has them run);
+    # the answers must not change.
     many = DATES * 3
     assert list(vintrel.is_valid_date_many(flat(many))) == [int(vintrel.is_valid_date(d))
                                                            for d in many]
+
+
+@pytest.mark.parametrize("code", ["b", "B", "h", "H", "i", "I", "l", "L", "q", "Q"])
+def test_every_integer_code_of_array_array(code):
+    dates = [(29, 2, 24), (29, 2, 23), (1, 3, 100), (31, 4, 4), (0, 1, 1), (1, 13, 1)]
+    want = [int(vintrel.is_valid_date(d)) for d in dates]
+    assert want == [1, 0, 1, 0, 0, 0]
+    assert list(vintrel.is_valid_date_many(flat(dates, code))) == want
+    assert list(vintrel.in_range_many((1, 1, 1), (31, 12, 99), flat(dates, code))) == [
+        1, 0, 0, 0, 0, 0]
+
+
+@pytest.mark.parametrize("count", [1, 2, 511, 512, 513, 4095, 4096, 4097, 9000])
+def test_one_row_and_rows_past_each_block_answer_in_place(count):
+    dates = (DATES * 3)[:count]
+    want = [int(vintrel.is_valid_date(d)) for d in dates]
+    assert list(vintrel.is_valid_date_many(flat(dates))) == want
+    assert list(vintrel.is_valid_date_many(flat(dates, "q"))) == want
+    starts, ends = (STARTS * 3)[:count], (ENDS * 3)[:count]
+    assert list(vintrel.in_range_many(flat(starts), flat(ends, "q"), flat(dates),
+                                      allow_swap=True)) == [
+        int(vintrel.in_range(s, e, t, allow_swap=True)) for s, e, t in zip(starts, ends, dates)]

@@ -10,6 +10,7 @@ import subprocess
 
 import pytest
 
+import civil_model
 import vintrel
 from vintrel import Date
 
@@ -34,15 +35,9 @@ def test_calendar_edges(day, month, year, valid):
 
 
 def test_every_day_of_years_at_each_leap_rule_agrees_with_datetime():
-    for year in (1, 4, 100, 1600, 1900, 2000, 2023, 2024, 2100, 9999):
-        for month in range(0, 14):
-            for day in range(0, 33):
-                try:
-                    datetime.date(year, month, day)
-                    exists = True
-                except ValueError:
-                    exists = False
-                assert vintrel.is_valid_date((day, month, year)) is exists, (day, month, year)
+    for date, exists in civil_model.datetime_answers((1, 4, 100, 1600, 1900, 2000, 2023, 2024,
+                                                      2100, 9999)):
+        assert vintrel.is_valid_date(date) is exists, date
 
 
 def test_ranges_agree_with_datetime_ordering():
@@ -63,6 +58,8 @@ def test_dates_from_datetime_and_date_type_alike():
     (29, 2, 2**32 + 2024),   # ctypes alone would read year 2024
     (2**32 + 1, 1, 2024),    # ... day 1
     (1, 2**32 + 1, 2024),    # ... month 1
+    (29, 2**32 + 2, 2024),   # ... February of a leap year
+    (2**32 + 29, 2, 2024), (29, 2, 2024 - 2**32), (29, 2, 2024 + 2**64),
     (1, 1, 2**31), (1, 1, -2**31 - 1), (1, 1, 10**30),
 ])
 def test_integers_beyond_32_bits_are_dates_that_do_not_exist(date):
@@ -89,7 +86,13 @@ def test_integer_like_fields_are_taken():
 
 @pytest.mark.parametrize("call, names", [
     (lambda: vintrel.is_valid_date("2024-02-29"), "date must be"),
-    (lambda: vintrel.is_valid_date((29, 2)), "date must be"),
+    (lambda: vintrel.is_valid_date((29, 2)),
+     r"date must be a \(day, month, year\) tuple of three integers, not a tuple of 2 items"),
+    (lambda: vintrel.is_valid_date((29, 2, 2024, 0)), "not a tuple of 4 items"),
+    (lambda: vintrel.is_valid_date(vintrel.Date(29, 2, 2024) + (1,)), "not a tuple of 4 items"),
+    (lambda: vintrel.is_valid_date(()), "not a tuple of 0 items"),
+    (lambda: vintrel.in_range((1, 1, 2024), (1, 1, 2024, 1), (1, 1, 2024)),
+     "end must be a .day, month, year. tuple of three integers, not a tuple of 4"),
     (lambda: vintrel.is_valid_date([29, 2, 2024]), "date must be"),
     (lambda: vintrel.is_valid_date((29.0, 2, 2024)), "date: day must be an integer"),
     (lambda: vintrel.is_valid_date((29, "2", 2024)), "date: month must be an integer"),
@@ -114,6 +117,10 @@ def test_allow_swap_is_keyword_only():
     (lambda: vintrel.in_range((1, 1, 2024), (1, 1, 2024), (1, 1, 2024), start=(1, 1, 2024)),
      "multiple values for argument 'start'"),
     (lambda: vintrel.is_valid_date(), "missing required argument 'date'"),
+    (lambda: vintrel.is_valid_date(x=1), "unexpected keyword argument 'x'"),
+    (lambda: vintrel.is_valid_date(date=(1, 1, 1), x=1), "unexpected keyword argument 'x'"),
+    (lambda: vintrel.in_range((1, 1, 1), (1, 1, 1), (1, 1, 1), allow_swap=1, x=1),
+     "unexpected keyword argument 'x'"),
     (lambda: vintrel.is_valid_date((1, 1, 1), (1, 1, 1)), "takes 1 positional argument but 2"),
 ])
 def test_arguments_are_bound_as_a_def_would(call, message):
@@ -132,11 +139,47 @@ def test_date_orders_chronologically():
              Date(2, 1, 2024)]
     assert sorted(dates) == [Date(2, 1, 2024), Date(29, 2, 2024), Date(1, 3, 2024),
                              Date(31, 12, 2024), Date(1, 1, 2025)]
-    assert Date(1, 1, 2025) > Date(31, 12, 2024) >= Date(31, 12, 2024)
-    assert Date(2, 1, 2024) < Date(1, 2, 2024) <= Date(1, 2, 2024)
+    assert sorted(dates, reverse=True) == sorted(dates)[::-1]
     assert max(dates) == Date(1, 1, 2025) and min(dates) == Date(2, 1, 2024)
+    # Each operator, on pairs that differ in the year only, the month only, the day only, and
+    # on equal dates: day-first order would answer each of the first three the other way.
+    for early, late in [(Date(31, 12, 2023), Date(1, 1, 2024)), (Date(31, 1, 2024),
+                                                                 Date(1, 2, 2024)),
+                        (Date(1, 2, 2024), Date(2, 2, 2024))]:
+        assert early < late and early <= late and late > early and late >= early
+        assert not (late < early or late <= early or early > late or early >= late)
+    same = Date(29, 2, 2024)
+    assert same <= Date(29, 2, 2024) and same >= Date(29, 2, 2024)
+    assert not (same < Date(29, 2, 2024) or same > Date(29, 2, 2024))
     # Still the tuple it is, equal to its fields and usable wherever a date is asked for.
     assert Date(29, 2, 2024) == (29, 2, 2024) and hash(Date(29, 2, 2024)) == hash((29, 2, 2024))
+    assert Date(29, 2, 2024) != (2024, 2, 29) and {Date(1, 2, 3): 1}[(1, 2, 3)] == 1
+
+
+@pytest.mark.parametrize("compare", [
+    lambda a, b: a < b, lambda a, b: a <= b, lambda a, b: a > b, lambda a, b: a >= b,
+])
+@pytest.mark.parametrize("other", [(2, 1, 2024), [2, 1, 2024], datetime.date(2024, 1, 2), 5,
+                                   "2024-01-02"])
+def test_date_refuses_to_order_against_anything_else(compare, other):
+    # Against a plain tuple, whose order is day first, no answer would sort a mixed list right.
+    with pytest.raises(TypeError, match="Date"):
+        compare(Date(1, 1, 2025), other)
+    with pytest.raises(TypeError):
+        compare(other, Date(1, 1, 2025))
+    with pytest.raises(TypeError):
+        sorted([Date(1, 1, 2025), other])
+
+
+def test_the_public_names_are_exactly_these():
+    assert sorted(vintrel.__all__) == sorted(["Date", "is_valid_date", "in_range",
+                                              "is_valid_date_many", "in_range_many",
+                                              "__version__"])
+    for name in vintrel.__all__:
+        assert hasattr(vintrel, name), name
+    namespace = {}
+    exec("from vintrel import *", namespace)
+    assert set(namespace) - {"__builtins__"} == set(vintrel.__all__)
 
 
 def test_datetime_subclasses_are_dates():
@@ -145,12 +188,40 @@ def test_datetime_subclasses_are_dates():
     assert vintrel.in_range((1, 1, 2024), (29, 2, 2024), moment)
 
 
-def test_errors_inside_an_index_method_propagate():
-    class Broken:
-        def __index__(self):
-            raise RuntimeError("broken")
-    with pytest.raises(RuntimeError, match="broken"):
-        vintrel.is_valid_date((1, 1, Broken()))
+class Broken(Exception):
+    pass
+
+
+class BrokenIndex:
+    def __index__(self):
+        raise Broken("broken")
+
+
+class BrokenDate(datetime.date):
+    @property
+    def month(self):
+        raise Broken("no month")
+
+
+class BrokenTruth:
+    def __bool__(self):
+        raise Broken("no truth")
+
+
+@pytest.mark.parametrize("call", [
+    lambda: vintrel.is_valid_date((1, 1, BrokenIndex())),
+    lambda: vintrel.is_valid_date((BrokenIndex(), 1, 2**40)),
+    lambda: vintrel.is_valid_date(BrokenDate(2024, 1, 1)),
+    lambda: vintrel.in_range((1, 1, 1), (1, 1, BrokenIndex()), (1, 1, 1)),
+    lambda: vintrel.in_range((1, 1, 1), (1, 1, 1), BrokenDate(2024, 1, 1)),
+    lambda: vintrel.in_range((1, 1, 1), (1, 1, 1), (1, 1, 1), allow_swap=BrokenTruth()),
+    lambda: vintrel.in_range_many((1, BrokenIndex(), 1), (1, 1, 1), bytearray(3)),
+    lambda: vintrel.in_range_many((1, 1, 1), BrokenDate(2024, 1, 1), bytearray(3)),
+    lambda: vintrel.in_range_many((1, 1, 1), (1, 1, 1), bytearray(3), allow_swap=BrokenTruth()),
+])
+def test_the_callers_own_exceptions_propagate(call):
+    with pytest.raises(Broken):
+        call()
 
 
 def test_version_is_the_librarys_and_hints_are_shipped():
@@ -175,12 +246,15 @@ def best_variant(package):
 
 def test_the_wheels_own_library_is_the_one_loaded():
     package = pathlib.Path(vintrel.__file__).parent
-    if not (package / "libvintrel.so.1").exists():
+    own = [p.name for p in package.glob("libvintrel-*.so.1")]
+    if not own:
         pytest.skip("a build from the source distribution compiles the library in")
+    assert len(own) == 1 and re.fullmatch(r"libvintrel-[0-9a-f]{8}\.so\.1", own[0]), own
     maps = pathlib.Path("/proc/self/maps").read_text().splitlines()
-    loaded = {line.split()[-1] for line in maps if line.endswith("libvintrel.so.1")}
+    loaded = {line.split()[-1] for line in maps if line.endswith(".so.1") and "libvintrel" in line}
     assert len(loaded) == 1, loaded
     path = pathlib.Path(loaded.pop()).resolve()
+    assert path.name == own[0]
     level = best_variant(package)
     expected = package / "glibc-hwcaps" / level if level else package
     assert path.parent == expected.resolve(), (path, expected)

@@ -13,8 +13,10 @@ A date is a ``datetime.date``, a ``(day, month, year)`` tuple or a :class:`Date`
 are taken as integers (anything ``operator.index`` accepts); one outside the 32-bit range the
 library reads makes a date that does not exist, so the answer is ``False``.
 
-The ``_many`` functions answer a whole buffer of dates in one call: int32 or int64 items in rows
-of three, such as a numpy array of shape (N, 3) or an ``array.array``, read in place.
+The ``_many`` functions answer columns of dates in one call, read where they lie: rows (a numpy
+array of shape (N, 3) in any memory order, an ``array.array`` of 3N items) or columns (three
+arrays: days, months, years), of any integer type; numpy is needed only for what only numpy
+reads (a pandas Series or DataFrame).
 """
 from typing import NamedTuple
 
@@ -28,25 +30,34 @@ __version__ = "@VERSION@"
 class Date(NamedTuple):
     """A calendar date, day first, as the library's record holds it.
 
-    Dates order chronologically among themselves: by year, then month, then day. Against a plain
-    tuple a Date compares as the tuple it is.
+    Dates order chronologically: by year, then month, then day. They order only among
+    themselves: against a plain tuple, whose own order would put the day first, ``<``, ``<=``,
+    ``>`` and ``>=`` raise ``TypeError``, so that a list mixing the two never sorts day first.
+    Equality and hashing are the tuple's: ``Date(29, 2, 2024) == (29, 2, 2024)``.
     """
 
     day: int
     month: int
     year: int
 
-    def _key(self):
-        return (self.year, self.month, self.day)
+    def _key(self, other, operator):
+        if not isinstance(other, Date):
+            raise TypeError(f"'{operator}' not supported between instances of 'Date' and "
+                            f"'{type(other).__name__}': a Date orders only against another Date")
+        return (self.year, self.month, self.day), (other.year, other.month, other.day)
 
     def __lt__(self, other):
-        return self._key() < other._key() if isinstance(other, Date) else tuple.__lt__(self, other)
+        mine, theirs = self._key(other, "<")
+        return mine < theirs
 
     def __le__(self, other):
-        return self._key() <= other._key() if isinstance(other, Date) else tuple.__le__(self, other)
+        mine, theirs = self._key(other, "<=")
+        return mine <= theirs
 
     def __gt__(self, other):
-        return self._key() > other._key() if isinstance(other, Date) else tuple.__gt__(self, other)
+        mine, theirs = self._key(other, ">")
+        return mine > theirs
 
     def __ge__(self, other):
-        return self._key() >= other._key() if isinstance(other, Date) else tuple.__ge__(self, other)
+        mine, theirs = self._key(other, ">=")
+        return mine >= theirs
