@@ -22,7 +22,8 @@ a value unknown (a flag the manual leaves undefined), must admit it. Any differe
 the instruction, the state and the values; so does a form that the translator refuses or that
 cannot be written.
 
-About N states run each form: VINTREL_MACHINE_STATES (8 unless set), or --states.
+About N states run each form: VINTREL_MACHINE_STATES (8 unless set), or --states. From 32 states
+on, the forms are shared among as many processes as this one may use cores.
 """
 import argparse
 import os
@@ -595,11 +596,17 @@ class AArch64:
             f" nzcv={flags >> 28:#x}"
 
 
+def share(forms, part):
+    """This process's share of the forms: part is (index, count)."""
+    index, count = part
+    return forms[index::count]
+
+
 def on_the_machine(target, args):
     """The check for a processor: every form written, assembled, decoded, translated and run."""
-    rng, state_rng = random.Random(0x5EED), random.Random(0xCA5E)
+    rng, state_rng = random.Random(0x5EED + args.part[0]), random.Random(0xCA5E + args.part[0])
     failures = Failures()
-    forms = target.forms()
+    forms = share(target.forms(), args.part)
     per_form, per_instance = spread(args.states)
     # (mnemonic, signature, template or form, instance number)
     wanted = [(m, sig, t, k) for m, sig, t in forms for k in range(per_form)]
@@ -762,9 +769,9 @@ def webassembly(args):
     """The check for WebAssembly: each test module run by Node.js (machine.mjs), and by the
     translator."""
     import translate_wasm as tw
-    rng = random.Random(0x5EED)
+    rng = random.Random(0x5EED + args.part[0])
     failures = Failures()
-    tests = wasm_tests(tw)
+    tests = share(wasm_tests(tw), args.part)
     cases, checks = [], []
     for label, params, results, locals_, code, memory, global_type in tests:
         data = wasm_module(params, results, locals_, code, memory, global_type)
@@ -823,6 +830,24 @@ def webassembly(args):
     return [(t[0].split()[1],) for t in tests], len(checks), ran, failures
 
 
+def in_parts(args, parts, began):
+    """Runs the check in parts processes, each a share of the forms; their reports, and the exit
+    status."""
+    command = [sys.executable, os.path.abspath(__file__), "--states", str(args.states)]
+    if args.assembler:
+        command += ["--assembler", args.assembler]
+    workers = [subprocess.Popen(command + ["--part", f"{i}/{parts}", args.target] + args.harness,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+               for i in range(parts)]
+    failed = False
+    for worker in workers:
+        out, _ = worker.communicate()
+        print(out.rstrip())
+        failed |= worker.returncode != 0
+    print(f"{args.target}: {parts} parts, {time.monotonic() - began:.1f} s in all")
+    return 1 if failed else 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("target", choices=("x86-64", "AArch64", "WebAssembly"))
@@ -830,8 +855,14 @@ def main():
     parser.add_argument("--states", type=int,
                         default=int(os.environ.get("VINTREL_MACHINE_STATES", "8")))
     parser.add_argument("--assembler")
+    parser.add_argument("--part", default="0/1", help="INDEX/COUNT: this process's share")
     args = parser.parse_args()
+    args.part = tuple(int(n) for n in args.part.split("/"))
     began = time.monotonic()
+    cores = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+    parts = min(cores or 1, args.states // 16) if args.part == (0, 1) else 1
+    if parts > 1:
+        sys.exit(in_parts(args, parts, began))
     if args.target == "WebAssembly":
         forms, count, ran, failures = webassembly(args)
     else:

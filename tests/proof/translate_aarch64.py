@@ -838,9 +838,9 @@ for _m in ("smaddl", "umaddl"):
     _add(_m, [("x,w,w,x", _multiply(_m), "{m} <x>, <w>, <w>, <x>")])
 for _m in ("smulh", "umulh"):
     _add(_m, [("x,x,x", _multiply(_m), "{m} <x>, <x>, <x>")])
-for _m in ("lsl", "lsr", "asr", "ror"):
+for _m in ("lsl", "lsr", "asr", "ror"):  # lsl #0 is printed as lsr #0
     _add(_m, _general(_shift(_m), ("x,x,x", "{m} <x>, <x>, <x>"),
-                      ("x,x,i", "{m} <x>, <x>, #<shX>")))
+                      ("x,x,i", f"{{m}} <x>, <x>, #<{'shift' if _m == 'lsl' else 'sh'}X>")))
 _add("extr", _general(_extr, ("x,x,x,i", "{m} <x>, <x>, <x>, #<shX>")))
 for _m, _bits, _signed in (("sxtb", 8, True), ("sxth", 16, True), ("uxtb", 8, False),
                            ("uxth", 16, False)):
