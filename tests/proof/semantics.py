@@ -251,7 +251,50 @@ class Meaning:
         return wrong
 
 
-class X86:
+class Processor:
+    """What the x86-64 and AArch64 checks share: the machine's state as the translator's
+    outputs and inputs. A subclass names its general registers in the harness's order (gpr),
+    its vector registers (vectors), its stack pointer (pointer) and its flags' bits, and reads a
+    register of the translator's machine now (current) and at entry (entry)."""
+
+    def meaning(self, machine):
+        registers = self.gpr + self.vectors
+        outputs = [(r, self.current(machine, r)) for r in registers]
+        outputs += [(f, machine.flags[f]) for f in self.flag_bits]
+        outputs += [(f"[{self.pointer}{o:+d}]", byte) for o, byte in machine.stack.items()]
+        if machine.returned_to is not None:
+            outputs.append(("the return address", machine.returned_to))
+        entry = {r: (f"t.{r}", self.entry(machine, r)) for r in registers}
+        entry.update({f: (f"t.{f}.entry", machine.entry_flags[f]) for f in self.flag_bits})
+        entry.update({f"[{self.pointer}{o:+d}]": (f"t.stack[{o}]", machine.entry_byte(o))
+                      for o in machine.stack})
+        entry.update({f"stack{o}": (f"t.stack[{o}]", v) for o, v in machine.entry_stack.items()})
+        return Meaning(outputs, entry, machine.multiplied, r"t\.\w+\.\d+")
+
+    def inputs(self, machine, state):
+        gpr, flags, vectors, window = state
+        inputs = {f"t.{r}": gpr[i] for i, r in enumerate(self.gpr)}
+        inputs.update({f"t.{r}": vectors[i] for i, r in enumerate(self.vectors)})
+        inputs.update({f"t.{f}.entry": (flags >> b) & 1 for f, b in self.flag_bits.items()})
+        inputs.update({f"t.stack[{o}]": window[MIDDLE + o] for o in machine.entry_stack})
+        return inputs
+
+    def values(self, machine, after_state, addresses):
+        gpr, flags, vectors, window = after_state
+        values = {r: gpr[i] for i, r in enumerate(self.gpr)}
+        values.update({r: vectors[i] for i, r in enumerate(self.vectors)})
+        values.update({f: (flags >> b) & 1 for f, b in self.flag_bits.items()})
+        values.update({f"[{self.pointer}{o:+d}]": window[MIDDLE + o] for o in machine.stack})
+        values["the return address"] = addresses[0]
+        return values
+
+    def describe(self, state):
+        gpr, flags, _, _ = state
+        return " ".join(f"{r}={gpr[i]:#x}" for i, r in enumerate(self.gpr)) + \
+            f" flags={flags:#x}"
+
+
+class X86(Processor):
     """x86-64, natively: forms from translate_x86_64.RAW_FORMS, Intel syntax for GNU as."""
     header = ".intel_syntax noprefix\n"
     names64 = ["rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi"] + \
@@ -263,10 +306,11 @@ class X86:
                 [f"r{i}w" for i in range(8, 16)],
                 8: ["al", "cl", "dl", "bl", "spl", "bpl", "sil", "dil"] +
                 [f"r{i}b" for i in range(8, 16)] + ["ah", "ch", "dh", "bh"]}
-    pointer = {8: "byte", 16: "word", 32: "dword", 64: "qword", 128: "xmmword"}
+    size_names = {8: "byte", 16: "word", 32: "dword", 64: "qword", 128: "xmmword"}
     immediates = {"i8": (-128, 127), "i16": (-2**15, 2**15 - 1), "i32": (-2**31, 2**31 - 1),
                   "i64": (-2**63, 2**63 - 1), "u8": (0, 255)}
     flag_bits = {"cf": 0, "zf": 6, "sf": 7, "of": 11}
+    gpr, vectors, pointer = names64, [f"xmm{i}" for i in range(16)], "rsp"
 
     def __init__(self, args):
         import translate_x86_64
@@ -306,7 +350,7 @@ class X86:
                 size, memory = w // 8, True
                 disp = size * rng.randint(-128 // size, 128 // size - 1) - \
                     (BASE_OFFSET if base == "rbp" else 0)
-                parts.append(f"{self.pointer[w]} ptr [{base} {'+' if disp >= 0 else '-'} "
+                parts.append(f"{self.size_names[w]} ptr [{base} {'+' if disp >= 0 else '-'} "
                              f"{abs(disp)}]")
             elif kind[0] == "a":
                 terms = []
@@ -356,42 +400,11 @@ class X86:
             window[MIDDLE:MIDDLE + 8] = after.to_bytes(8, "little")
         return gpr, flags, vectors, window
 
-    def meaning(self, machine):
-        registers = self.names64 + [f"xmm{i}" for i in range(16)]
-        outputs = [(r, machine.regs[r]) for r in registers]
-        outputs += [(f, machine.flags[f]) for f in self.flag_bits]
-        outputs += [(f"[rsp{o:+d}]", byte) for o, byte in machine.stack.items()]
-        if machine.returned_to is not None:
-            outputs.append(("the return address", machine.returned_to))
-        entry = {r: (f"t.{r}", machine.entry[r]) for r in registers}
-        entry.update({f: (f"t.{f}.entry", machine.entry_flags[f]) for f in self.flag_bits})
-        entry.update({f"[rsp{o:+d}]": (f"t.stack[{o}]", machine.entry_byte(o))
-                      for o in machine.stack})
-        entry.update({f"stack{o}": (f"t.stack[{o}]", v) for o, v in machine.entry_stack.items()})
-        return Meaning(outputs, entry, machine.multiplied, r"t\.\w+\.\d+")
+    def current(self, machine, name):
+        return machine.regs[name]
 
-    def inputs(self, machine, state):
-        gpr, flags, vectors, window = state
-        inputs = {f"t.{r}": gpr[i] for i, r in enumerate(self.names64)}
-        inputs.update({f"t.xmm{i}": vectors[i] for i in range(16)})
-        inputs.update({f"t.{f}.entry": (flags >> b) & 1 for f, b in self.flag_bits.items()})
-        inputs.update({f"t.stack[{o}]": window[MIDDLE + o] for o in machine.entry_stack})
-        return inputs
-
-    def values(self, machine, after_state, addresses):
-        gpr, flags, vectors, window = after_state
-        after = addresses[0]
-        values = {r: gpr[i] for i, r in enumerate(self.names64)}
-        values.update({f"xmm{i}": vectors[i] for i in range(16)})
-        values.update({f: (flags >> b) & 1 for f, b in self.flag_bits.items()})
-        values.update({f"[rsp{o:+d}]": window[MIDDLE + o] for o in machine.stack})
-        values["the return address"] = after
-        return values
-
-    def describe(self, state):
-        gpr, flags, _, _ = state
-        return " ".join(f"{r}={gpr[i]:#x}" for i, r in enumerate(self.names64)) + \
-            f" rflags={flags:#x}"
+    def entry(self, machine, name):
+        return machine.entry[name]
 
 
 CONDITION_NAMES = ["eq", "ne", "hs", "lo", "mi", "pl", "vs", "vc", "hi", "ls", "ge", "lt", "gt",
@@ -413,10 +426,11 @@ def bitmask_immediate(rng, width):
     return value
 
 
-class AArch64:
+class AArch64(Processor):
     """AArch64 under qemu: forms from translate_aarch64.FORMS with their templates."""
     header = ""
     flag_bits = {"n": 31, "z": 30, "c": 29, "v": 28}
+    gpr, vectors, pointer = [f"x{i}" for i in range(31)] + ["sp"], [f"v{i}" for i in range(32)], "sp"
 
     def __init__(self, args):
         import translate_aarch64
@@ -554,46 +568,11 @@ class AArch64:
         vectors = [vector_value(rng) for _ in range(32)]
         return gpr, flags, vectors, bytearray(rng.randbytes(WINDOW_SIZE))
 
-    def names(self):
-        return [f"x{i}" for i in range(31)] + ["sp"]
+    def current(self, machine, name):
+        return machine.v[name] if name[0] == "v" else machine.x[name]
 
-    def meaning(self, machine):
-        outputs = [(r, machine.x[r]) for r in self.names()]
-        outputs += [(f"v{i}", machine.v[f"v{i}"]) for i in range(32)]
-        outputs += [(f, machine.flags[f]) for f in self.flag_bits]
-        outputs += [(f"[sp{o:+d}]", byte) for o, byte in machine.stack.items()]
-        if machine.returned_to is not None:
-            outputs.append(("the return address", machine.returned_to))
-        entry = {r: (f"t.{r}", machine.entry_x[r]) for r in self.names()}
-        entry.update({f"v{i}": (f"t.v{i}", machine.entry_v[f"v{i}"]) for i in range(32)})
-        entry.update({f: (f"t.{f}.entry", machine.entry_flags[f]) for f in self.flag_bits})
-        entry.update({f"[sp{o:+d}]": (f"t.stack[{o}]", machine.entry_byte(o))
-                      for o in machine.stack})
-        entry.update({f"stack{o}": (f"t.stack[{o}]", v) for o, v in machine.entry_stack.items()})
-        return Meaning(outputs, entry, machine.multiplied, r"t\.\w+\.\d+")
-
-    def inputs(self, machine, state):
-        gpr, flags, vectors, window = state
-        inputs = {f"t.{r}": gpr[i] for i, r in enumerate(self.names())}
-        inputs.update({f"t.v{i}": vectors[i] for i in range(32)})
-        inputs.update({f"t.{f}.entry": (flags >> b) & 1 for f, b in self.flag_bits.items()})
-        inputs.update({f"t.stack[{o}]": window[MIDDLE + o] for o in machine.entry_stack})
-        return inputs
-
-    def values(self, machine, after_state, addresses):
-        gpr, flags, vectors, window = after_state
-        after = addresses[0]
-        values = {r: gpr[i] for i, r in enumerate(self.names())}
-        values.update({f"v{i}": vectors[i] for i in range(32)})
-        values.update({f: (flags >> b) & 1 for f, b in self.flag_bits.items()})
-        values.update({f"[sp{o:+d}]": window[MIDDLE + o] for o in machine.stack})
-        values["the return address"] = after
-        return values
-
-    def describe(self, state):
-        gpr, flags, _, _ = state
-        return " ".join(f"{r}={gpr[i]:#x}" for i, r in enumerate(self.names())) + \
-            f" nzcv={flags >> 28:#x}"
+    def entry(self, machine, name):
+        return machine.entry_v[name] if name[0] == "v" else machine.entry_x[name]
 
 
 def share(forms, part):
