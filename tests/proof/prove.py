@@ -37,8 +37,8 @@ fails to keep what it must), the proof fails naming that input. If it does not, 
 uninterpreted products may have let the solver choose values no input gives, so the claim is
 tried again with them interpreted: that either proves it, or finds an input that is then
 replayed, or the proof fails saying that the abstraction could not decide and at which terms.
-A claim the C API cannot show (a return address, the caller's frame) fails on its own
-counterexample.
+A claim the C API cannot show (the return address, the module's globals) fails on its own
+counterexample; a call that never comes back to the replay fails as reproduced.
 """
 import argparse
 import random
@@ -92,17 +92,17 @@ def lemma_check():
         sys.exit("the lemmas do not hold: nothing is proved")
 
 
-def replay(questions, stopped=None):
+def replay(questions, single=False):
     """The library's whole 32-bit results for (name, words) questions, through its C API, each
     with what the call did not keep for its caller ("" when it kept everything). When the replay
-    stops, the proof fails, or with stopped the call returns it with the replay's status."""
+    stops, the proof fails; for a single question, the result is None and what happened."""
     lines = "".join(f"{name} {' '.join(f'{w:#x}' for w in words)}\n" for name, words in questions)
     done = subprocess.run(replay_command, input=lines, capture_output=True, text=True)
     answers = done.stdout.splitlines()
     if done.returncode != 0 or len(answers) != len(questions):
-        if stopped is not None:
-            return [(stopped, f"the call never came back to its caller: the replay stopped "
-                              f"({done.returncode})")]
+        if single:
+            return [(None, f"the call never came back to its caller: the replay stopped "
+                           f"({done.returncode})")]
         sys.exit(f"the replay failed ({done.returncode}): {done.stderr.strip()[-2000:]}")
     results = []
     for answer in answers:
@@ -198,9 +198,12 @@ def replayed(translation, model, kept):
     """Replays a model's input through the C API; True when the library really answers wrong, or
     (for a kept claim) fails to keep what its caller keeps."""
     words = [concrete(model, w) for w in translation.words]
-    (got, lost), = replay([(translation.name, words)], stopped=2)
+    (got, lost), = replay([(translation.name, words)], single=True)
     want = rules_answer(translation.name, words)
     print(f"  counterexample: {shown(translation.name, words)}")
+    if got is None:
+        print(f"  through the C API {lost}")
+        return True
     if kept:
         print("  through the C API the library " + (f"does not keep: {lost}" if lost else
                                                      "keeps everything its caller keeps"))
