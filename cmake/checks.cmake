@@ -31,7 +31,8 @@ endif()
 
 set(vintrel_packages
     # program=Debian package
-    abidiff=abigail-tools abidw=abigail-tools aarch64-linux-gnu-g++=g++-aarch64-linux-gnu
+    abidiff=abigail-tools abidw=abigail-tools aarch64-linux-gnu-as=binutils-aarch64-linux-gnu
+    aarch64-linux-gnu-g++=g++-aarch64-linux-gnu aarch64-linux-gnu-gcc=gcc-aarch64-linux-gnu as=binutils
     c++=g++ cargo=cargo cc=gcc chromium=chromium clang=clang clang++=clang
     clang-format=clang-format dpkg-deb=dpkg g++=g++ gcc=gcc gcovr=gcovr go=golang-go
     groff=groff-base java=default-jdk-headless lexgrog=man-db lintian=lintian lld-link=lld

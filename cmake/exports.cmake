@@ -32,3 +32,17 @@ EXPORTS
     @names@
 ")
 unset(names)
+
+# The column loops that the language packages compile in (src/vintrel_columns.h, each declared on
+# a line of its own beginning "void vintrel_"): VINTREL_COLUMN_EXPORTS, sorted. The npm package's
+# modules export them beside the library's, and their proof names them as not proved.
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/vintrel_columns.h declarations REGEX "^void vintrel_")
+set(VINTREL_COLUMN_EXPORTS "")
+foreach(declaration IN LISTS declarations)
+    if(NOT declaration MATCHES "^void (vintrel_[a-z_]+)\\(")
+        message(FATAL_ERROR "no function name in the column declaration: ${declaration}")
+    endif()
+    list(APPEND VINTREL_COLUMN_EXPORTS ${CMAKE_MATCH_1})
+endforeach()
+list(SORT VINTREL_COLUMN_EXPORTS)
+unset(declarations)

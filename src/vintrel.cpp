@@ -500,6 +500,14 @@ VINTREL_API bool VINTREL_CALL is_valid_date(Date date) VINTREL_NOEXCEPT {
 
 VINTREL_API bool VINTREL_CALL vintrel(Date start, Date end, Date target,
                                       uint8_t allow_swap) VINTREL_NOEXCEPT {
+#if defined(__wasm__)
+    // The flag arrives as a whole i32, whose bits above the byte clang takes to be zero, as the
+    // C ABI has a caller leave them; a JavaScript caller may pass anything there. Hidden from
+    // the optimiser, the i32 is cut to its low byte here, so that nothing beyond it is read.
+    uint32_t flag = allow_swap;
+    __asm__("" : "+r"(flag));
+    allow_swap = static_cast<uint8_t>(flag);
+#endif
     return in_range(start, end, target, allow_swap);
 }
 

@@ -4,7 +4,6 @@
 # Each exports the library's two functions, the two column functions and its memory, and imports
 # nothing. The column loops stage blocks of rows on the module's stack (some 18 KiB), which comes
 # first in memory, so that an overflow traps instead of writing over anything.
-set(VINTREL_COLUMN_EXPORTS vintrel_in_range_many vintrel_valid_many)
 foreach(form IN ITEMS plain simd)
     add_executable(vintrel_npm_${form} src/vintrel.cpp)
     vintrel_library(vintrel_npm_${form})

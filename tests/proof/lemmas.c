@@ -3,6 +3,9 @@
  *   400 | x  ==  (25 | x && 16 | x)
  *   25 | x   ==  ((uint32_t)(x * 0xC28F5C29) <= 171798691)
  *   25 | x   ==  ((uint32_t)(x * 0xC28F5C29) >> 27 == 0), where x < 2^31
+ *   (uint32_t)(25 * (uint32_t)(x * 0xC28F5C29)) == x
+ *   x - d * ((x * 0x51EB851F) >> s) == x mod d, the product 64-bit, for d and s 25 and 35,
+ *   100 and 37, 400 and 39 (so the quotient is below 2^32)
  * Divisibility is counted, not computed: walking x upwards, the remainders by 25, 100 and 400
  * each step by one and wrap at their divisor, starting from a true division at the start of each
  * part (by a divisor the compiler cannot see, so that it cannot become the multiply by the
@@ -32,9 +35,12 @@ static void* check(void* arg) {
         const uint32_t x = (uint32_t)(part->first + i);
         const int by25 = r25 == 0;
         const uint32_t product = x * 0xC28F5C29u;
-        const int ok = (r100 == 0) == (by25 && (x & 3u) == 0) &&
-                       (r400 == 0) == (by25 && (x & 15u) == 0) && by25 == (product <= 171798691u) &&
-                       (x >> 31 != 0 || by25 == (product >> 27 == 0));
+        const uint64_t reciprocal = (uint64_t)x * UINT64_C(0x51EB851F);
+        const int ok =
+            (r100 == 0) == (by25 && (x & 3u) == 0) && (r400 == 0) == (by25 && (x & 15u) == 0) &&
+            by25 == (product <= 171798691u) && (x >> 31 != 0 || by25 == (product >> 27 == 0)) &&
+            (uint32_t)(25u * product) == x && x - 25u * (reciprocal >> 35) == r25 &&
+            x - 100u * (reciprocal >> 37) == r100 && x - 400u * (reciprocal >> 39) == r400;
         if (!ok) {
             part->failed = 1;
             part->at = x;

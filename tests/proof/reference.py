@@ -15,6 +15,8 @@ as an unsigned number; only years of 1 or more decide an answer, and for them th
 year. The solver knows nothing of them but the lemmas of lemmas.py, which lemmas.c checks for
 every 32-bit number.
 """
+import re
+
 import z3
 
 by25 = z3.Function("by25", z3.BitVecSort(32), z3.BoolSort())
@@ -58,3 +60,36 @@ def vintrel(start, end, target, flag):
                   ((start.day, end.day), (start.month, end.month), (start.year, end.year))))
     return z3.And(is_valid_date(start), is_valid_date(end), is_valid_date(target),
                   z3.Not(is_before(target, low)), z3.Not(is_before(high, target)))
+
+
+class Signature:
+    """An exported function as the header declares it: how many Dates it takes, whether a flag
+    byte follows them, and its answer as the rules give it."""
+
+    def __init__(self, records, flag, answer):
+        self.records, self.flag, self.answer = records, flag, answer
+
+    def integer_arguments(self, record_words):
+        """How many integer argument slots the arguments fill, each Date taking record_words."""
+        return self.records * record_words + (1 if self.flag else 0)
+
+
+# The header's functions, each with its reference. An export without one cannot be proved.
+FUNCTIONS = {
+    "is_valid_date": Signature(1, False, lambda dates, flag: is_valid_date(dates[0])),
+    "vintrel": Signature(3, True, lambda dates, flag: vintrel(*dates, flag)),
+}
+
+
+def header_exports(header):
+    """The functions the header declares with VINTREL_API, in its order, read as
+    cmake/exports.cmake reads them."""
+    names = []
+    with open(header) as f:
+        for line in f:
+            if line.startswith("VINTREL_API "):
+                found = re.search(r"VINTREL_CALL ([A-Za-z_][A-Za-z0-9_]*)\(", line)
+                if not found:
+                    raise ValueError(f"no function name in the header's declaration: {line.strip()}")
+                names.append(found.group(1))
+    return names

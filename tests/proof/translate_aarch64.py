@@ -1,41 +1,53 @@
 """AArch64 machine code of one function, as bit-vector formulas of its inputs.
 
-The artefact is the Linux shared library built for AArch64: the function's bytes are read from
-the ELF file at the address its symbol gives, disassembled with capstone and executed
-symbolically, one instruction after another. What this trusts: capstone's decoding, and the
-semantics written below for each instruction, which follow Arm's Architecture Reference Manual
-(a write to a W register clears the upper half of its X register; a write to a scalar vector
-register, or to a vector with a 64-bit arrangement, clears the rest of its 128 bits; register
-shift counts are taken modulo the width). Advanced SIMD instructions work lane by lane, as the
-manual's pseudocode does (saturating narrows and subtraction, the table lookup that gives 0 for
-an index past the table, across-lane minimum).
+The artefact is the Linux shared library built for AArch64 (or a relocatable object, or an
+archive of them): the function's bytes are read from the ELF file at the address its symbol
+gives, disassembled with capstone and executed symbolically, one instruction after another. What
+this trusts: capstone's decoding, and the semantics written below for each instruction form in
+FORMS, which follow Arm's Architecture Reference Manual (a write to a W register clears the upper
+half of its X register; a write to a scalar vector register, or to a vector with a 64-bit
+arrangement, clears the rest of its 128 bits; register shift counts are taken modulo the width).
+Advanced SIMD instructions work lane by lane, as the manual's pseudocode does (saturating narrows
+and subtraction, the table lookup that gives 0 for an index past the table, across-lane minimum).
+semantics.py runs every form of FORMS under qemu and compares each register, flag and byte of
+memory with what is written here.
 
 The inputs are every state the AAPCS64 convention lets a caller leave: each Date's 12 bytes in
 two X registers, day and month in the first and the year in the low half of the second, whose
 high half is anything; vintrel's flag byte in w6, with anything above it; every other register,
-flag and vector register at anything. Memory is the stack alone, addressed from sp by
-constants; at ret, which must go to the link register's entry value, sp, the registers the
-caller keeps (x19 to x29, and the low halves of v8 to v15) and every byte of the caller's frame
-that was stored to must hold their entry values. The code must be straight-line and end in ret.
+flag and vector register at anything. Memory is the stack alone, addressed from sp by constants,
+and only below the entry sp and at or above the current one (artefact.Frame: AAPCS64 has no red
+zone, and these functions take no stack arguments); at ret, which must go to the link register's
+entry value, sp, the registers the caller keeps (x19 to x29, and the low halves of v8 to v15) and
+every byte of the caller's frame that was stored to must hold their entry values. The code must
+be straight-line and end in ret.
 """
 import capstone
 import z3
 from capstone import arm64_const as arm
 
-from artefact import (Symbolic, Translation, Unsupported, date_of, elf_function, execute, join,
-                      lanes, mask, saturate, saturate_unsigned)
+import artefact
+from artefact import (Frame, Symbolic, Translation, Unsupported, date_of, execute, join, lanes,
+                      mask, saturate, saturate_unsigned)
 
 KEPT_X = [f"x{i}" for i in range(19, 30)]
 KEPT_D = range(8, 16)
+INTEGER_REGISTERS = 8  # x0 to x7 carry arguments
 
-ARRANGEMENTS = {}  # capstone's vector arrangement: (lane width, lane count)
+ARRANGEMENTS = {}  # capstone's vector arrangement: (name, lane width, lane count)
 for _name, _shape in {"8B": (8, 8), "16B": (8, 16), "4H": (16, 4), "8H": (16, 8), "2S": (32, 2),
                       "4S": (32, 4), "1D": (64, 1), "2D": (64, 2), "1Q": (128, 1)}.items():
     if hasattr(arm, f"ARM64_VAS_{_name}"):
-        ARRANGEMENTS[getattr(arm, f"ARM64_VAS_{_name}")] = _shape
-ELEMENTS = {getattr(arm, f"ARM64_VESS_{n}"): w for n, w in (("B", 8), ("H", 16), ("S", 32),
-                                                              ("D", 64))}
+        ARRANGEMENTS[getattr(arm, f"ARM64_VAS_{_name}")] = (_name.lower(),) + _shape
+ELEMENTS = {getattr(arm, f"ARM64_VESS_{n}"): (n.lower(), w)
+            for n, w in (("B", 8), ("H", 16), ("S", 32), ("D", 64))}
 SCALAR_VECTORS = {"b": 8, "h": 16, "s": 32, "d": 64, "q": 128}
+SHIFT_NAMES = {arm.ARM64_SFT_LSL: "lsl", arm.ARM64_SFT_MSL: "msl", arm.ARM64_SFT_LSR: "lsr",
+               arm.ARM64_SFT_ASR: "asr", arm.ARM64_SFT_ROR: "ror"}
+EXTEND_NAMES = {arm.ARM64_EXT_UXTB: "uxtb", arm.ARM64_EXT_UXTH: "uxth",
+                arm.ARM64_EXT_UXTW: "uxtw", arm.ARM64_EXT_UXTX: "uxtx",
+                arm.ARM64_EXT_SXTB: "sxtb", arm.ARM64_EXT_SXTH: "sxth",
+                arm.ARM64_EXT_SXTW: "sxtw", arm.ARM64_EXT_SXTX: "sxtx"}
 
 CONDITIONS = {
     arm.ARM64_CC_EQ: lambda f: f["z"], arm.ARM64_CC_NE: lambda f: z3.Not(f["z"]),
@@ -47,18 +59,60 @@ CONDITIONS = {
     arm.ARM64_CC_GE: lambda f: f["n"] == f["v"], arm.ARM64_CC_LT: lambda f: f["n"] != f["v"],
     arm.ARM64_CC_GT: lambda f: z3.And(z3.Not(f["z"]), f["n"] == f["v"]),
     arm.ARM64_CC_LE: lambda f: z3.Or(f["z"], f["n"] != f["v"]),
-    arm.ARM64_CC_AL: lambda f: z3.BoolVal(True),
 }
 
 
+def signature(insn):
+    """An instruction's form as FORMS writes it: its operands' kinds, comma-separated. x and w
+    the general registers, sp and wsp the stack pointer, b h s d q the scalar vector registers,
+    v.4s a vector of that arrangement, v.s[] one element, v a vector whose arrangement capstone
+    leaves out; a register's shift or extension follows it (x+lsl, w+uxtw+lsl); i an immediate
+    (i+lsl with its shift), m memory (m! with writeback before the access; an index after it is
+    an immediate); cc last when the instruction has a condition."""
+    kinds = []
+    for op in insn.operands:
+        if op.type == arm.ARM64_OP_REG:
+            name = insn.reg_name(op.reg)
+            if name in ("sp", "wsp"):
+                kind = name
+            elif name[0] in "xw":
+                kind = name[0]
+            elif name[0] == "v":
+                kind = (f"v.{ELEMENTS[op.vess][0]}[]" if op.vector_index != -1 else
+                        f"v.{ARRANGEMENTS[op.vas][0]}" if op.vas in ARRANGEMENTS else "v")
+            else:
+                kind = name[0]
+            if op.ext:
+                kind += "+" + EXTEND_NAMES[op.ext]
+            if op.shift.type:
+                kind += "+" + SHIFT_NAMES[op.shift.type]
+        elif op.type == arm.ARM64_OP_IMM:
+            kind = "i" + ("+" + SHIFT_NAMES[op.shift.type] if op.shift.type else "")
+        elif op.type == arm.ARM64_OP_MEM:
+            post = op is not insn.operands[-1] and insn.operands[-1].type == arm.ARM64_OP_IMM
+            kind = "m+r" if op.mem.index else "m!" if insn.writeback and not post else "m"
+        else:
+            kind = f"?{op.type}"
+        kinds.append(kind)
+    if insn.cc not in (arm.ARM64_CC_INVALID, arm.ARM64_CC_AL):
+        kinds.append("cc")
+    return ",".join(kinds)
+
+
+def _text(insn):
+    return f"{insn.mnemonic} {insn.op_str}".strip()
+
+
 class Machine(Symbolic):
-    def __init__(self, name):
+    def __init__(self, name, frame):
         super().__init__(name)
+        self.frame = frame
         self.x = {f"x{i}": z3.BitVec(f"{name}.x{i}", 64) for i in range(31)}
         self.x["sp"] = z3.BitVec(f"{name}.sp", 64)
         self.v = {f"v{i}": z3.BitVec(f"{name}.v{i}", 128) for i in range(32)}
         self.entry_x, self.entry_v = dict(self.x), dict(self.v)
         self.flags = {f: z3.Bool(f"{name}.{f}.entry") for f in "nzcv"}
+        self.entry_flags = dict(self.flags)
         self.stack = {}  # byte offset from sp at entry -> 8-bit value now
         self.returned_to = None
 
@@ -81,12 +135,14 @@ class Machine(Symbolic):
             return value if width == 128 else z3.Extract(width - 1, 0, value)
         raise Unsupported(f"register {name}")
 
-    def put(self, name, value, arrangement=None):
+    def put(self, name, value):
         value = z3.simplify(value)
         if name in ("xzr", "wzr"):
             return
         if name == "sp":
             self.x["sp"] = value
+        elif name == "wsp":
+            self.x["sp"] = z3.ZeroExt(32, value)
         elif name[0] == "x":
             self.x[name] = value
         elif name[0] == "w":
@@ -143,10 +199,10 @@ class Machine(Symbolic):
         """A vector operand's lanes, as its arrangement or element says."""
         name = insn.reg_name(op.reg)
         if op.vector_index != -1:
-            width = ELEMENTS[op.vess]
+            width = ELEMENTS[op.vess][1]
             return [lanes(self.get(name), width)[op.vector_index]]
         if op.vas in ARRANGEMENTS:
-            width, count = ARRANGEMENTS[op.vas]
+            _, width, count = ARRANGEMENTS[op.vas]
             return lanes(self.get(name), width)[:count]
         if name[0] in SCALAR_VECTORS:
             return [self.get(name)]
@@ -157,6 +213,12 @@ class Machine(Symbolic):
         self.put(insn.reg_name(op.reg), join(parts))
 
     # Memory: the stack alone.
+    def sp_offset(self):
+        delta = z3.simplify(self.x["sp"] - self.entry_x["sp"])
+        if not z3.is_bv_value(delta):
+            raise Unsupported("sp moved by a value that is not a constant")
+        return delta.as_signed_long()
+
     def stack_offset(self, insn, op):
         mem = op.mem
         if mem.index != 0:
@@ -168,10 +230,12 @@ class Machine(Symbolic):
         return delta.as_signed_long() + mem.disp
 
     def load(self, offset, size):
-        return z3.Concat(*[self.stack.get(offset + i, self.entry_byte(offset + i))
-                           for i in reversed(range(size))])
+        self.frame.check(offset, size, self.sp_offset())
+        data = [self.stack.get(offset + i, self.entry_byte(offset + i)) for i in range(size)]
+        return z3.Concat(*reversed(data)) if size > 1 else data[0]
 
     def store(self, offset, value):
+        self.frame.check(offset, value.size() // 8, self.sp_offset())
         for i in range(value.size() // 8):
             self.stack[offset + i] = z3.simplify(z3.Extract(8 * i + 7, 8 * i, value))
 
@@ -193,32 +257,25 @@ class Machine(Symbolic):
                       "c": z3.BoolVal(False), "v": z3.BoolVal(False)}
 
     def step(self, insn):
-        """One instruction: those that share a mnemonic between the general and the vector
-        registers (add, and, mov, ...) go by their first operand."""
-        m, ops = insn.mnemonic, insn.operands
-        if m == "nop":
-            return
-        if m == "ret":
-            if ops and insn.reg_name(ops[0].reg) != "x30":
-                raise Unsupported(f"ret through {insn.reg_name(ops[0].reg)}")
-            self.returned_to = self.x["x30"]
-            return
-        first = insn.reg_name(ops[0].reg) if ops and ops[0].type == arm.ARM64_OP_REG else ""
-        if is_vector_register(first) and m in VECTOR_STEPS and m not in SCALAR_ONLY:
-            VECTOR_STEPS[m](self, insn, ops)
-        elif m in SCALAR:
-            SCALAR[m](self, insn, ops)
-        elif m in VECTOR_STEPS:
-            VECTOR_STEPS[m](self, insn, ops)
-        else:
-            raise Unsupported(f"instruction {m} {insn.op_str}")
-
-
-def is_vector_register(name):
-    return name[:1] == "v" or (name[:1] in SCALAR_VECTORS and name[1:].isdigit())
+        forms = FORMS.get(insn.mnemonic)
+        if forms is None:
+            raise Unsupported(f"instruction {_text(insn)}: not one this translator reads")
+        form = signature(insn)
+        if form not in forms:
+            raise Unsupported(f"instruction {_text(insn)}: its form {form} is not one this "
+                              "translator reads")
+        forms[form][0](self, insn, insn.operands)
 
 
 # The scalar instructions, each a function of (machine, insn, operands).
+def _nothing(mc, insn, ops):
+    pass
+
+
+def _ret(mc, insn, ops):
+    mc.returned_to = mc.x["x30"]
+
+
 def _arith(subtract, flags):
     def run(mc, insn, ops):
         w = mc.width(insn, ops[0])
@@ -235,6 +292,20 @@ def _compare(subtract):
         w = mc.width(insn, ops[0])
         a, b = mc.value(insn, ops[0], w), mc.value(insn, ops[1], w)
         mc.arithmetic_flags(a, b, a - b if subtract else a + b, subtract)
+    return run
+
+
+def _conditional_compare(subtract):
+    """ccmp and ccmn: when the condition holds, the flags of comparing the register with the
+    second operand (ccmp) or its negation (ccmn); otherwise the flags the immediate names."""
+    def run(mc, insn, ops):
+        w = mc.width(insn, ops[0])
+        a, b = mc.value(insn, ops[0], w), mc.value(insn, ops[1], w)
+        holds = CONDITIONS[insn.cc](mc.flags)
+        given = ops[2].imm
+        mc.arithmetic_flags(a, b, a - b if subtract else a + b, subtract)
+        named = {"n": given & 8, "z": given & 4, "c": given & 2, "v": given & 1}
+        mc.flags = {f: z3.If(holds, mc.flags[f], z3.BoolVal(bool(named[f]))) for f in "nzcv"}
     return run
 
 
@@ -263,14 +334,13 @@ def _neg(flags):
     return run
 
 
+def _mvn(mc, insn, ops):
+    mc.put(insn.reg_name(ops[0].reg), ~mc.value(insn, ops[1], mc.width(insn, ops[0])))
+
+
 def _mov(mc, insn, ops):
-    name = insn.reg_name(ops[0].reg)
-    if is_vector_register(name) or is_vector_register(insn.reg_name(ops[1].reg)
-                                                     if ops[1].type == arm.ARM64_OP_REG else ""):
-        _vector_mov(mc, insn, ops)
-        return
     w = mc.width(insn, ops[0])
-    mc.put(name, mc.value(insn, ops[1], w))
+    mc.put(insn.reg_name(ops[0].reg), mc.value(insn, ops[1], w))
 
 
 def _movz(invert):
@@ -296,7 +366,7 @@ def _multiply(kind):
             extend = z3.SignExt if kind[0] == "s" else z3.ZeroExt
             a = extend(32, mc.get(insn.reg_name(ops[1].reg)))
             b = extend(32, mc.get(insn.reg_name(ops[2].reg)))
-            product = a * b
+            product = mc.multiply(a, b)
             if kind.endswith("addl"):
                 product = product + mc.value(insn, ops[3], 64)
         elif kind in ("smulh", "umulh"):
@@ -324,6 +394,13 @@ def _shift(kind):
                   "asr": lambda: a >> count, "ror": lambda: z3.RotateRight(a, count)}[kind]()
         mc.put(insn.reg_name(ops[0].reg), result)
     return run
+
+
+def _extr(mc, insn, ops):
+    w = mc.width(insn, ops[0])
+    both = z3.Concat(mc.value(insn, ops[1], w), mc.value(insn, ops[2], w))
+    lsb = ops[3].imm
+    mc.put(insn.reg_name(ops[0].reg), z3.Extract(lsb + w - 1, lsb, both))
 
 
 def _extend(bits, signed):
@@ -381,12 +458,18 @@ def _select(kind):
 
 
 def _memory(load, size=None, signed=False, pair=False):
+    """Loads and stores of general and vector registers, one or a pair, at an offset, with
+    writeback before (pre-index) or after (post-index) the access."""
     def run(mc, insn, ops):
         registers = ops[:2] if pair else ops[:1]
         memory = ops[2] if pair else ops[1]
         offset = mc.stack_offset(insn, memory)
         post = len(ops) > (3 if pair else 2) and ops[-1].type == arm.ARM64_OP_IMM
         at = offset - memory.mem.disp if post else offset
+        base = insn.reg_name(memory.mem.base)
+        if insn.writeback and not post:
+            # Pre-index: the access and the new base are one; the access lies at the new sp.
+            mc.put(base, mc.get(base) + memory.mem.disp)
         for k, op in enumerate(registers):
             name = insn.reg_name(op.reg)
             width = size or (64 if name[0] == "x" or name == "xzr" else 32 if name[0] == "w"
@@ -402,51 +485,37 @@ def _memory(load, size=None, signed=False, pair=False):
                 mc.put(name, value)
             else:
                 mc.store(place, z3.Extract(width - 1, 0, mc.get(name)))
+        if insn.writeback and post:
+            mc.put(base, mc.get(base) + ops[-1].imm)
+    return run
+
+
+def _lane_memory(load, replicate=False):
+    """ld1 and st1 of one element (ld1 {v0.s}[1], [sp]), and ld1r, which loads one element into
+    every lane; with post-index writeback of the element's size."""
+    def run(mc, insn, ops):
+        op, memory = ops[0], ops[1]
+        offset = mc.stack_offset(insn, memory)
+        name = insn.reg_name(op.reg)
+        if replicate:
+            _, width, count = ARRANGEMENTS[op.vas]
+            mc.put_vector(insn, op, [mc.load(offset, width // 8)] * count)
+        else:
+            width = ELEMENTS[op.vess][1]
+            parts = lanes(mc.get(name), width)
+            if load:
+                parts[op.vector_index] = mc.load(offset, width // 8)
+                mc.put(name, join(parts))
+            else:
+                mc.store(offset, parts[op.vector_index])
         if insn.writeback:
             base = insn.reg_name(memory.mem.base)
-            step = ops[-1].imm if post else memory.mem.disp
-            mc.put(base, mc.get(base) + step)
+            mc.put(base, mc.get(base) + ops[-1].imm)
     return run
 
 
 def _fmov(mc, insn, ops):
-    if ops[1].type != arm.ARM64_OP_REG:
-        raise Unsupported(f"fmov of a constant: {insn.op_str}")
     mc.put(insn.reg_name(ops[0].reg), mc.get(insn.reg_name(ops[1].reg)))
-
-
-SCALAR = {
-    "add": _arith(False, False), "adds": _arith(False, True),
-    "sub": _arith(True, False), "subs": _arith(True, True),
-    "cmp": _compare(True), "cmn": _compare(False), "tst": _tst,
-    "and": _logic(lambda a, b: a & b), "ands": _logic(lambda a, b: a & b, True),
-    "orr": _logic(lambda a, b: a | b), "eor": _logic(lambda a, b: a ^ b),
-    "bic": _logic(lambda a, b: a & ~b), "bics": _logic(lambda a, b: a & ~b, True),
-    "orn": _logic(lambda a, b: a | ~b), "eon": _logic(lambda a, b: a ^ ~b),
-    "neg": _neg(False), "negs": _neg(True),
-    "mvn": lambda mc, insn, ops: mc.put(insn.reg_name(ops[0].reg),
-                                        ~mc.value(insn, ops[1], mc.width(insn, ops[0]))),
-    "mov": _mov, "movz": _movz(False), "movn": _movz(True), "movk": _movk,
-    "mul": _multiply("mul"), "madd": _multiply("madd"), "msub": _multiply("msub"),
-    "mneg": _multiply("mneg"), "smull": _multiply("smull"), "umull": _multiply("umull"),
-    "smaddl": _multiply("smaddl"), "umaddl": _multiply("umaddl"),
-    "smulh": _multiply("smulh"), "umulh": _multiply("umulh"),
-    "lsl": _shift("lsl"), "lsr": _shift("lsr"), "asr": _shift("asr"), "ror": _shift("ror"),
-    "lslv": _shift("lsl"), "lsrv": _shift("lsr"), "asrv": _shift("asr"), "rorv": _shift("ror"),
-    "sxtb": _extend(8, True), "sxth": _extend(16, True), "sxtw": _extend(32, True),
-    "uxtb": _extend(8, False), "uxth": _extend(16, False),
-    "ubfx": _bitfield("ubfx"), "sbfx": _bitfield("sbfx"), "bfxil": _bitfield("bfxil"),
-    "bfi": _bitfield("bfi"), "ubfiz": _bitfield("ubfiz"), "sbfiz": _bitfield("sbfiz"),
-    "csel": _select("csel"), "csinc": _select("csinc"), "csinv": _select("csinv"),
-    "csneg": _select("csneg"), "cset": _select("cset"), "csetm": _select("csetm"),
-    "cinc": _select("cinc"), "cinv": _select("cinv"), "cneg": _select("cneg"),
-    "ldr": _memory(True), "ldur": _memory(True), "ldrb": _memory(True, 8),
-    "ldrh": _memory(True, 16), "ldrsw": _memory(True, 32, True), "ldrsb": _memory(True, 8, True),
-    "ldrsh": _memory(True, 16, True), "ldp": _memory(True, pair=True),
-    "str": _memory(False), "stur": _memory(False), "strb": _memory(False, 8),
-    "strh": _memory(False, 16), "stp": _memory(False, pair=True),
-    "fmov": _fmov,
-}
 
 
 # The vector instructions.
@@ -470,24 +539,29 @@ def _compare_lanes(test):
     return run
 
 
-def _vector_mov(mc, insn, ops):
-    """mov in its vector forms: a whole register (orr), an element to a scalar (dup), an element
-    or a general register into an element (ins), or an element to a general register (umov)."""
-    dst, src = ops[0], ops[1]
-    dst_name = insn.reg_name(dst.reg)
-    if dst.vector_index != -1:
-        _ins(mc, insn, ops)
-    elif dst_name[0] in "wx":
-        _umov(mc, insn, ops)
-    elif src.vector_index != -1:
-        mc.put(dst_name, mc.vector(insn, src)[0])
-    else:
-        mc.put_vector(insn, dst, mc.vector(insn, src))
+def _vector_copy(mc, insn, ops):
+    """mov between vector registers, which capstone prints without an arrangement: the
+    encoding's Q bit (bit 30) says whether all 128 bits are copied or the low 64, the rest
+    cleared."""
+    whole = (int.from_bytes(insn.bytes, "little") >> 30) & 1
+    value = mc.get(insn.reg_name(ops[1].reg))
+    mc.put(insn.reg_name(ops[0].reg), value if whole else z3.Extract(63, 0, value))
+
+
+def _vector_not(mc, insn, ops):
+    """mvn (not) of a vector, which capstone prints without an arrangement: as _vector_copy."""
+    whole = (int.from_bytes(insn.bytes, "little") >> 30) & 1
+    value = ~mc.get(insn.reg_name(ops[1].reg))
+    mc.put(insn.reg_name(ops[0].reg), value if whole else z3.Extract(63, 0, value))
+
+
+def _element_to_scalar(mc, insn, ops):
+    mc.put(insn.reg_name(ops[0].reg), mc.vector(insn, ops[1])[0])
 
 
 def _ins(mc, insn, ops):
     dst, src = ops[0], ops[1]
-    width = ELEMENTS[dst.vess]
+    width = ELEMENTS[dst.vess][1]
     parts = lanes(mc.get(insn.reg_name(dst.reg)), width)
     if src.vector_index != -1:
         value = mc.vector(insn, src)[0]
@@ -509,16 +583,16 @@ def _dup(mc, insn, ops):
         value = mc.vector(insn, ops[1])[0]
     else:
         value = mc.get(insn.reg_name(ops[1].reg))
-    if dst.vas not in ARRANGEMENTS:  # dup to a scalar: one element
-        mc.put(insn.reg_name(dst.reg), value)
-        return
-    width, count = ARRANGEMENTS[dst.vas]
+    _, width, count = ARRANGEMENTS[dst.vas]
     mc.put_vector(insn, dst, [z3.Extract(width - 1, 0, value)] * count)
 
 
 def _immediate(invert):
     def run(mc, insn, ops):
-        width, count = ARRANGEMENTS[ops[0].vas]
+        if ops[0].vas in ARRANGEMENTS:
+            _, width, count = ARRANGEMENTS[ops[0].vas]
+        else:  # movi d0, #...: one 64-bit lane
+            width, count = 64, 1
         value = ops[1].imm
         if ops[1].shift.type == arm.ARM64_SFT_LSL:
             value <<= ops[1].shift.value
@@ -546,7 +620,7 @@ def _shift_lanes(kind):
 def _long(signed):
     """ushll/sshll (uxtl/sxtl: a shift of 0): widen the low or high half's lanes."""
     def run(mc, insn, ops):
-        width, count = ARRANGEMENTS[ops[0].vas]
+        _, width, count = ARRANGEMENTS[ops[0].vas]
         source = mc.vector(insn, ops[1])
         high = insn.mnemonic.endswith("2")
         part = source[count:] if high else source[:count]
@@ -581,7 +655,7 @@ def _select_bits(kind):
     def run(mc, insn, ops):
         d = mc.get(insn.reg_name(ops[0].reg))
         n, m = mc.get(insn.reg_name(ops[1].reg)), mc.get(insn.reg_name(ops[2].reg))
-        width, count = ARRANGEMENTS[ops[0].vas]
+        _, width, count = ARRANGEMENTS[ops[0].vas]
         bits = width * count
         d, n, m = (z3.Extract(bits - 1, 0, v) for v in (d, n, m))
         result = {"bsl": (n & d) | (m & ~d), "bit": (n & m) | (d & ~m),
@@ -614,8 +688,6 @@ def _ext(mc, insn, ops):
 
 
 def _tbl(mc, insn, ops):
-    if len(ops) != 3:
-        raise Unsupported(f"a table of more than one register: {insn.op_str}")
     table = lanes(mc.get(insn.reg_name(ops[1].reg)), 8)
     picked = []
     for index in mc.vector(insn, ops[2]):
@@ -638,10 +710,6 @@ def _across(kind):
     return run
 
 
-def _not_lanes(mc, insn, ops):
-    mc.put_vector(insn, ops[0], [~x for x in mc.vector(insn, ops[1])])
-
-
 def _neg_lanes(mc, insn, ops):
     mc.put_vector(insn, ops[0], [-x for x in mc.vector(insn, ops[1])])
 
@@ -659,69 +727,314 @@ def _saturating(kind):
     return f
 
 
-_VECTOR_LANEWISE = {
-    "add": lambda mc, x, y: x + y, "sub": lambda mc, x, y: x - y,
-    "mul": lambda mc, x, y: mc.multiply(x, y), "and": lambda mc, x, y: x & y,
-    "orr": lambda mc, x, y: x | y, "eor": lambda mc, x, y: x ^ y,
-    "bic": lambda mc, x, y: x & ~y, "orn": lambda mc, x, y: x | ~y,
-    "umin": lambda mc, x, y: z3.If(z3.ULT(x, y), x, y),
-    "umax": lambda mc, x, y: z3.If(z3.UGT(x, y), x, y),
-    "smin": lambda mc, x, y: z3.If(x < y, x, y), "smax": lambda mc, x, y: z3.If(x > y, x, y),
-    "uqsub": _saturating("uqsub"), "uqadd": _saturating("uqadd"),
-    "sqsub": _saturating("sqsub"), "sqadd": _saturating("sqadd"),
-}
-VECTOR_STEPS = {name: _lanewise(f) for name, f in _VECTOR_LANEWISE.items()}
-VECTOR_STEPS.update({
-    "cmeq": _compare_lanes(lambda a, b: a == b), "cmgt": _compare_lanes(lambda a, b: a > b),
-    "cmge": _compare_lanes(lambda a, b: a >= b), "cmhi": _compare_lanes(z3.UGT),
-    "cmhs": _compare_lanes(z3.UGE), "cmle": _compare_lanes(lambda a, b: a <= b),
-    "cmlt": _compare_lanes(lambda a, b: a < b), "cmtst": _compare_lanes(lambda a, b: a & b != 0),
-    "ins": _ins, "umov": _umov, "dup": _dup, "movi": _immediate(False), "mvni": _immediate(True),
-    "shl": _shift_lanes("shl"), "ushr": _shift_lanes("ushr"), "sshr": _shift_lanes("sshr"),
-    "ushll": _long(False), "ushll2": _long(False), "sshll": _long(True), "sshll2": _long(True),
-    "uxtl": _long(False), "uxtl2": _long(False), "sxtl": _long(True), "sxtl2": _long(True),
-    "xtn": _narrow("xtn"), "xtn2": _narrow("xtn"), "sqxtn": _narrow("sqxtn"),
-    "sqxtn2": _narrow("sqxtn"), "sqxtun": _narrow("sqxtun"), "sqxtun2": _narrow("sqxtun"),
-    "uqxtn": _narrow("uqxtn"), "uqxtn2": _narrow("uqxtn"),
-    "bsl": _select_bits("bsl"), "bit": _select_bits("bit"), "bif": _select_bits("bif"),
-    "zip1": _permute("zip1"), "zip2": _permute("zip2"), "uzp1": _permute("uzp1"),
-    "uzp2": _permute("uzp2"), "trn1": _permute("trn1"), "trn2": _permute("trn2"),
-    "ext": _ext, "tbl": _tbl, "not": _not_lanes, "mvn": _not_lanes, "neg": _neg_lanes,
-    "uminv": _across("uminv"), "umaxv": _across("umaxv"), "sminv": _across("sminv"),
-    "smaxv": _across("smaxv"), "addv": _across("addv"),
-})
+# FORMS: each mnemonic capstone prints, and for each form it is read in (its signature) the
+# semantics above and a template from which semantics.py writes instances of it. In templates,
+# <x> and <w> stand for a general register, <v.4s> for a vector register of that arrangement,
+# <v.s> for one with an element size (an element is <v.s>[<lane.s>]), <s> and the like for a
+# scalar vector register, <sp> for the stack pointer, <cc> for a condition, and the others for
+# immediates and addresses, each kind named by semantics.py's TEMPLATE_FIELDS. An instruction of
+# any other mnemonic or form is refused.
+FORMS = {}
 
 
-# Mnemonics that, even with a vector register first, are the general ones' (fmov between the
-# register files, loads and stores of vector registers, and mov, which sorts its own forms).
-SCALAR_ONLY = {"fmov", "ldr", "ldur", "str", "stur", "ldp", "stp", "mov"}
+def _add(names, forms):
+    """forms: (signature, semantics, template) triples; {m} in a template is the mnemonic. A
+    signature may have several templates (mov v, v: 8 or 16 bytes), all of one semantics."""
+    for name in names.split():
+        table = FORMS.setdefault(name, {})
+        for form, handler, template in forms:
+            known, templates = table.setdefault(form, (handler, []))
+            assert known is handler, (name, form)
+            templates.append(template.replace("{m}", name))
 
 
-def translate(path, name):
-    address, code = elf_function(path, name, 183)
+def _widths(pattern, *templates):
+    """The x and w versions of signatures and templates written for x (X for the register
+    width's immediates)."""
+    out = []
+    for r, n in (("x", "64"), ("w", "32")):
+        out.append((pattern.replace("x", r), templates[0],
+                    templates[1].replace("<x>", f"<{r}>").replace("X", n)))
+    return out
+
+
+def _general(handler, *shapes):
+    """For each shape (signature for the x width, template for it): both widths."""
+    forms = []
+    for signature_x, template in shapes:
+        forms += _widths(signature_x, handler, template)
+    return forms
+
+
+ARITH_SHAPES = [("x,x,x", "{m} <x>, <x>, <x>"),
+                ("x,x,x+lsl", "{m} <x>, <x>, <x>, lsl #<shiftX>"),
+                ("x,x,x+lsr", "{m} <x>, <x>, <x>, lsr #<shiftX>"),
+                ("x,x,x+asr", "{m} <x>, <x>, <x>, asr #<shiftX>"), ("x,x,i", "{m} <x>, <x>, #<u12>"),
+                ("x,x,i+lsl", "{m} <x>, <x>, #<u12>, lsl #12")]
+EXTENDED = ["uxtb", "uxth", "uxtw", "sxtb", "sxth", "sxtw"]
+for _m, _sub, _flags in (("add", False, False), ("sub", True, False), ("adds", False, True),
+                         ("subs", True, True)):
+    _forms = _general(_arith(_sub, _flags), *ARITH_SHAPES)
+    for _e in EXTENDED:
+        _forms += [(f"x,x,w+{_e}", _arith(_sub, _flags), f"{{m}} <x>, <x>, <w>, {_e}"),
+                   (f"x,x,w+{_e}+lsl", _arith(_sub, _flags), f"{{m}} <x>, <x>, <w>, {_e} #<u1_4>"),
+                   (f"w,w,w+{_e}", _arith(_sub, _flags), f"{{m}} <w>, <w>, <w>, {_e}")]
+    _forms += [("x,sp,i", _arith(_sub, _flags), "{m} <x>, sp, #<u12>")]
+    if not _flags:
+        _forms += [("sp,sp,i", _arith(_sub, _flags), "{m} sp, sp, #<u12_16>"),
+                   ("sp,x,i", _arith(_sub, _flags), "{m} sp, <x>, #<u12_16>")]
+    _add(_m, _forms)
+for _m, _sub in (("cmp", True), ("cmn", False)):
+    _forms = _general(_compare(_sub), ("x,x", "{m} <x>, <x>"), ("x,i", "{m} <x>, #<u12>"),
+                      ("x,x+lsl", "{m} <x>, <x>, lsl #<shiftX>"),
+                      ("x,x+asr", "{m} <x>, <x>, asr #<shiftX>"),
+                      ("x,x+lsr", "{m} <x>, <x>, lsr #<shiftX>"),
+                      ("x,i+lsl", "{m} <x>, #<u12>, lsl #12"))
+    _forms += [(f"x,w+{_e}", _compare(_sub), f"{{m}} <x>, <w>, {_e}") for _e in EXTENDED]
+    _add(_m, _forms)
+for _m, _sub in (("ccmp", True), ("ccmn", False)):
+    _add(_m, _general(_conditional_compare(_sub), ("x,x,i,cc", "{m} <x>, <x>, #<nzcv>, <cc>"),
+                      ("x,i,i,cc", "{m} <x>, #<u5>, #<nzcv>, <cc>")))
+LOGIC_SHAPES = [("x,x,x", "{m} <x>, <x>, <x>")] + [
+    (f"x,x,x+{_s}", f"{{m}} <x>, <x>, <x>, {_s} #<shiftX>") for _s in ("lsl", "lsr", "asr", "ror")]
+for _m, _f, _flags, _immediate_form in (
+        ("and", lambda a, b: a & b, False, True), ("ands", lambda a, b: a & b, True, True),
+        ("orr", lambda a, b: a | b, False, True), ("eor", lambda a, b: a ^ b, False, True),
+        ("bic", lambda a, b: a & ~b, False, False), ("bics", lambda a, b: a & ~b, True, False),
+        ("orn", lambda a, b: a | ~b, False, False), ("eon", lambda a, b: a ^ ~b, False, False)):
+    _add(_m, _general(_logic(_f, _flags), *LOGIC_SHAPES,
+                      *([("x,x,i", "{m} <x>, <x>, #<bmX>")] if _immediate_form else [])))
+_add("tst", _general(_tst, ("x,x", "{m} <x>, <x>"), ("x,i", "{m} <x>, #<bmX>"),
+                     *[(f"x,x+{_s}", f"{{m}} <x>, <x>, {_s} #<shiftX>")
+                       for _s in ("lsl", "lsr", "asr", "ror")]))
+for _m, _flags in (("neg", False), ("negs", True)):
+    _add(_m, _general(_neg(_flags), ("x,x", "{m} <x>, <x>"),
+                      *[(f"x,x+{_s}", f"{{m}} <x>, <x>, {_s} #<shiftX>")
+                        for _s in ("lsl", "lsr", "asr")]))
+_add("mvn", _general(_mvn, ("x,x", "{m} <x>, <x>"),
+                     *[(f"x,x+{_s}", f"{{m}} <x>, <x>, {_s} #<shiftX>")
+                       for _s in ("lsl", "lsr", "asr", "ror")]))
+_add("mov", _general(_mov, ("x,x", "{m} <x>, <x>")) + [
+    ("sp,x", _mov, "{m} sp, <x>"), ("x,sp", _mov, "{m} <x>, sp"),
+    ("v,v", _vector_copy, "{m} <v.16b>, <v.16b>"), ("v,v", _vector_copy, "{m} <v.8b>, <v.8b>"),
+    ("x,v.d[]", _umov, "{m} <x>, <v.d>[<lane.d>]"), ("w,v.s[]", _umov, "{m} <w>, <v.s>[<lane.s>]"),
+    ("s,v.s[]", _element_to_scalar, "{m} <s>, <v.s>[<lane.s>]"),
+    ("d,v.d[]", _element_to_scalar, "{m} <d>, <v.d>[<lane.d>]"),
+    ("h,v.h[]", _element_to_scalar, "{m} <h>, <v.h>[<lane.h>]"),
+    ("b,v.b[]", _element_to_scalar, "{m} <b>, <v.b>[<lane.b>]")])
+_add("movz", _general(_movz(False), ("x,i", "{m} <x>, #<u16>"),
+                      ("x,i+lsl", "{m} <x>, #<u16>, lsl #<hwX>")))
+_add("movn", _general(_movz(True), ("x,i", "{m} <x>, #<u16>"),
+                      ("x,i+lsl", "{m} <x>, #<u16>, lsl #<hwX>")))
+_add("movk", _general(_movk, ("x,i", "{m} <x>, #<u16>"),
+                      ("x,i+lsl", "{m} <x>, #<u16>, lsl #<hwX>")))
+for _m in ("mul", "mneg"):
+    _add(_m, _general(_multiply(_m), ("x,x,x", "{m} <x>, <x>, <x>")))
+for _m in ("madd", "msub"):
+    _add(_m, _general(_multiply(_m), ("x,x,x,x", "{m} <x>, <x>, <x>, <x>")))
+for _m in ("smull", "umull"):
+    _add(_m, [("x,w,w", _multiply(_m), "{m} <x>, <w>, <w>")])
+for _m in ("smaddl", "umaddl"):
+    _add(_m, [("x,w,w,x", _multiply(_m), "{m} <x>, <w>, <w>, <x>")])
+for _m in ("smulh", "umulh"):
+    _add(_m, [("x,x,x", _multiply(_m), "{m} <x>, <x>, <x>")])
+for _m in ("lsl", "lsr", "asr", "ror"):  # lsl #0 is printed as lsr #0
+    _add(_m, _general(_shift(_m), ("x,x,x", "{m} <x>, <x>, <x>"),
+                      ("x,x,i", f"{{m}} <x>, <x>, #<{'shift' if _m == 'lsl' else 'sh'}X>")))
+_add("extr", _general(_extr, ("x,x,x,i", "{m} <x>, <x>, <x>, #<shX>")))
+for _m, _bits, _signed in (("sxtb", 8, True), ("sxth", 16, True), ("uxtb", 8, False),
+                           ("uxth", 16, False)):
+    _add(_m, [("x,w", _extend(_bits, _signed), "{m} <x>, <w>"),
+              ("w,w", _extend(_bits, _signed), "{m} <w>, <w>")] if _signed else
+         [("w,w", _extend(_bits, _signed), "{m} <w>, <w>")])
+_add("sxtw", [("x,w", _extend(32, True), "{m} <x>, <w>")])
+for _m in ("ubfx", "sbfx", "bfxil", "bfi", "ubfiz", "sbfiz"):
+    _add(_m, _general(_bitfield(_m), ("x,x,i,i", "{m} <x>, <x>, #<bfX>")))
+for _m in ("csel", "csinc", "csinv", "csneg"):
+    _add(_m, _general(_select(_m), ("x,x,x,cc", "{m} <x>, <x>, <x>, <cc>")))
+for _m in ("cset", "csetm"):
+    _add(_m, _general(_select(_m), ("x,cc", "{m} <x>, <cc>")))
+for _m in ("cinc", "cinv", "cneg"):
+    _add(_m, _general(_select(_m), ("x,x,cc", "{m} <x>, <x>, <cc>")))
+
+
+def _memory_forms(registers, scaled, unscaled):
+    """Loads or stores of each (signature kind, template register, size): at a scaled offset,
+    before or after writeback; or at an unscaled one (ldur and the like)."""
+    forms = []
+    for kind, register, size in registers:
+        if scaled:
+            forms += [(f"{kind},m", f"{{m}} {register}, <mem.u{size}>"),
+                      (f"{kind},m!", f"{{m}} {register}, <pre{size}>"),
+                      (f"{kind},m,i", f"{{m}} {register}, <post{size}>")]
+        if unscaled:
+            forms.append((f"{kind},m", f"{{m}} {register}, <mem.s{size}>"))
+    return forms
+
+
+GENERAL = [("x", "<x>", 8), ("w", "<w>", 4)]
+VECTORS = [("q", "<q>", 16), ("d", "<d>", 8), ("s", "<s>", 4), ("h", "<h>", 2), ("b", "<b>", 1)]
+for _m, _load, _size, _signed, _registers, _scaled in (
+        ("ldr", True, None, False, GENERAL + VECTORS, True),
+        ("str", False, None, False, GENERAL + VECTORS, True),
+        ("ldur", True, None, False, GENERAL + VECTORS, False),
+        ("stur", False, None, False, GENERAL + VECTORS, False),
+        ("ldrb", True, 8, False, [("w", "<w>", 1)], True),
+        ("ldrh", True, 16, False, [("w", "<w>", 2)], True),
+        ("strb", False, 8, False, [("w", "<w>", 1)], True),
+        ("strh", False, 16, False, [("w", "<w>", 2)], True),
+        ("ldurb", True, 8, False, [("w", "<w>", 1)], False),
+        ("ldurh", True, 16, False, [("w", "<w>", 2)], False),
+        ("sturb", False, 8, False, [("w", "<w>", 1)], False),
+        ("sturh", False, 16, False, [("w", "<w>", 2)], False),
+        ("ldrsb", True, 8, True, [("w", "<w>", 1), ("x", "<x>", 1)], True),
+        ("ldrsh", True, 16, True, [("w", "<w>", 2), ("x", "<x>", 2)], True),
+        ("ldrsw", True, 32, True, [("x", "<x>", 4)], True),
+        ("ldursb", True, 8, True, [("w", "<w>", 1), ("x", "<x>", 1)], False),
+        ("ldursh", True, 16, True, [("w", "<w>", 2), ("x", "<x>", 2)], False),
+        ("ldursw", True, 32, True, [("x", "<x>", 4)], False)):
+    _add(_m, [(s, _memory(_load, _size, _signed), t) for s, t in
+              _memory_forms(_registers, _scaled, not _scaled)])
+for _m, _load in (("ldp", True), ("stp", False)):
+    _pairs = []
+    for _kind, _register, _size in [("x", "<x>", 8), ("w", "<w>", 4), ("q", "<q>", 16),
+                                    ("d", "<d>", 8)]:
+        _pairs += [(f"{_kind},{_kind},m", f"{{m}} {_register}, {_register}, <pair{_size}>"),
+                   (f"{_kind},{_kind},m!", f"{{m}} {_register}, {_register}, <pairpre{_size}>"),
+                   (f"{_kind},{_kind},m,i",
+                    f"{{m}} {_register}, {_register}, <pairpost{_size}>")]
+    _add(_m, [(s, _memory(_load, pair=True), t) for s, t in _pairs])
+for _m, _load in (("ld1", True), ("st1", False)):
+    _add(_m, [(f"v.{e}[],m", _lane_memory(_load), f"{{m}} {{<v.{e}>}}[<lane.{e}>], <mem0>")
+              for e in "bhsd"] +
+         [(f"v.{e}[],m,i", _lane_memory(_load), f"{{m}} {{<v.{e}>}}[<lane.{e}>], <lanepost.{e}>")
+          for e in "bhsd"])
+_add("ld1r", [(f"v.{a},m", _lane_memory(True, True), f"{{m}} {{<v.{a}>}}, <mem0>")
+              for a in ("8b", "16b", "4h", "8h", "2s", "4s", "1d", "2d")])
+_add("fmov", [("d,x", _fmov, "{m} <d>, <x>"), ("x,d", _fmov, "{m} <x>, <d>"),
+              ("s,w", _fmov, "{m} <s>, <w>"), ("w,s", _fmov, "{m} <w>, <s>"),
+              ("d,d", _fmov, "{m} <d>, <d>"), ("s,s", _fmov, "{m} <s>, <s>")])
+_add("nop", [("", _nothing, "{m}")])
+_add("ret", [("", _ret, "{m}")])
+
+ALL = ("8b", "16b", "4h", "8h", "2s", "4s", "2d")
+NO_2D = ALL[:-1]
+BYTES = ("8b", "16b")
+
+
+def _vector_forms(handler, arrangements, shape):
+    """shape: a template over <v.A>, for each arrangement A; the signature follows it."""
+    out = []
+    for a in arrangements:
+        template = shape.replace("A", a)
+        kinds = [("v." + a) if "<v." in part else "i" for part in template.split(", ")]
+        out.append((",".join(kinds), handler, template))
+    return out
+
+
+for _m, _f, _arrangements in (
+        ("add", lambda mc, x, y: x + y, ALL), ("sub", lambda mc, x, y: x - y, ALL),
+        ("mul", lambda mc, x, y: mc.multiply(x, y), NO_2D),
+        ("and", lambda mc, x, y: x & y, BYTES), ("orr", lambda mc, x, y: x | y, BYTES),
+        ("eor", lambda mc, x, y: x ^ y, BYTES), ("bic", lambda mc, x, y: x & ~y, BYTES),
+        ("orn", lambda mc, x, y: x | ~y, BYTES),
+        ("umin", lambda mc, x, y: z3.If(z3.ULT(x, y), x, y), NO_2D),
+        ("umax", lambda mc, x, y: z3.If(z3.UGT(x, y), x, y), NO_2D),
+        ("smin", lambda mc, x, y: z3.If(x < y, x, y), NO_2D),
+        ("smax", lambda mc, x, y: z3.If(x > y, x, y), NO_2D),
+        ("uqsub", _saturating("uqsub"), ALL), ("uqadd", _saturating("uqadd"), ALL),
+        ("sqsub", _saturating("sqsub"), ALL), ("sqadd", _saturating("sqadd"), ALL)):
+    _add(_m, _vector_forms(_lanewise(_f), _arrangements, "{m} <v.A>, <v.A>, <v.A>"))
+_add("mul", [("v.4s,v.4s,v.s[]", _lanewise(lambda mc, x, y: mc.multiply(x, y)),
+              "{m} <v.4s>, <v.4s>, <v.s>[<lane.s>]"),
+             ("v.8h,v.8h,v.h[]", _lanewise(lambda mc, x, y: mc.multiply(x, y)),
+              "{m} <v.8h>, <v.8h>, <v0_15.h>[<lane.h>]")])
+for _m, _test in (("cmeq", lambda a, b: a == b), ("cmgt", lambda a, b: a > b),
+                  ("cmge", lambda a, b: a >= b), ("cmhi", z3.UGT), ("cmhs", z3.UGE),
+                  ("cmtst", lambda a, b: a & b != 0)):
+    _add(_m, _vector_forms(_compare_lanes(_test), ALL, "{m} <v.A>, <v.A>, <v.A>"))
+for _m, _test in (("cmeq", lambda a, b: a == b), ("cmgt", lambda a, b: a > b),
+                  ("cmge", lambda a, b: a >= b), ("cmle", lambda a, b: a <= b),
+                  ("cmlt", lambda a, b: a < b)):
+    _add(_m, _vector_forms(_compare_lanes(_test), ALL, "{m} <v.A>, <v.A>, #0"))
+_add("ins", [(f"v.{e}[],{r}", _ins, f"{{m}} <v.{e}>[<lane.{e}>], <{r}>")
+             for e, r in (("b", "w"), ("h", "w"), ("s", "w"), ("d", "x"))] +
+     [(f"v.{e}[],v.{e}[]", _ins, f"{{m}} <v.{e}>[<lane.{e}>], <v.{e}>[<lane.{e}>]")
+      for e in "bhsd"])
+_add("umov", [(f"w,v.{e}[]", _umov, f"{{m}} <w>, <v.{e}>[<lane.{e}>]") for e in "bh"])
+_add("dup", [(f"v.{a},v.{a[-1]}[]", _dup, f"{{m}} <v.{a}>, <v.{a[-1]}>[<lane.{a[-1]}>]")
+             for a in ALL] +
+     [(f"v.{a},{'x' if a == '2d' else 'w'}", _dup, f"{{m}} <v.{a}>, <{'x' if a == '2d' else 'w'}>")
+      for a in ALL])
+_add("movi", [("v.2d,i", _immediate(False), "{m} <v.2d>, #<bytemask>"),
+              ("d,i", _immediate(False), "{m} <d>, #<bytemask>"),
+              ("v.16b,i", _immediate(False), "{m} <v.16b>, #<u8>"),
+              ("v.8b,i", _immediate(False), "{m} <v.8b>, #<u8>"),
+              ("v.4s,i", _immediate(False), "{m} <v.4s>, #<u8>"),
+              ("v.4s,i+lsl", _immediate(False), "{m} <v.4s>, #<u8>, lsl #<byteshift>"),
+              ("v.4s,i+msl", _immediate(False), "{m} <v.4s>, #<u8>, msl #<msl>"),
+              ("v.8h,i", _immediate(False), "{m} <v.8h>, #<u8>"),
+              ("v.8h,i+lsl", _immediate(False), "{m} <v.8h>, #<u8>, lsl #8")])
+_add("mvni", [("v.4s,i", _immediate(True), "{m} <v.4s>, #<u8>"),
+              ("v.4s,i+lsl", _immediate(True), "{m} <v.4s>, #<u8>, lsl #<byteshift>"),
+              ("v.4s,i+msl", _immediate(True), "{m} <v.4s>, #<u8>, msl #<msl>"),
+              ("v.8h,i", _immediate(True), "{m} <v.8h>, #<u8>"),
+              ("v.8h,i+lsl", _immediate(True), "{m} <v.8h>, #<u8>, lsl #8")])
+for _m in ("shl", "ushr", "sshr"):
+    _kind = "vshl" if _m == "shl" else "vshr"
+    _add(_m, _vector_forms(_shift_lanes(_m), ALL, f"{{m}} <v.A>, <v.A>, #<{_kind}.A>") +
+         [("d,d,i", _shift_lanes(_m), f"{{m}} <d>, <d>, #<{_kind}.1d>")])
+for _m, _signed in (("ushll", False), ("sshll", True)):
+    _add(_m, [(f"v.{w},v.{n},i", _long(_signed), f"{{m}} <v.{w}>, <v.{n}>, #<vshl.{n}>")
+              for w, n in (("8h", "8b"), ("4s", "4h"), ("2d", "2s"))])
+    _add(_m + "2", [(f"v.{w},v.{n},i", _long(_signed), f"{{m}} <v.{w}>, <v.{n}>, #<vshl.{n}>")
+                    for w, n in (("8h", "16b"), ("4s", "8h"), ("2d", "4s"))])
+for _m in ("xtn", "sqxtn", "sqxtun", "uqxtn"):
+    _add(_m, [(f"v.{n},v.{w}", _narrow(_m), f"{{m}} <v.{n}>, <v.{w}>")
+              for n, w in (("8b", "8h"), ("4h", "4s"), ("2s", "2d"))])
+    _add(_m + "2", [(f"v.{n},v.{w}", _narrow(_m), f"{{m}} <v.{n}>, <v.{w}>")
+                    for n, w in (("16b", "8h"), ("8h", "4s"), ("4s", "2d"))])
+for _m in ("bsl", "bit", "bif"):
+    _add(_m, _vector_forms(_select_bits(_m), BYTES, "{m} <v.A>, <v.A>, <v.A>"))
+for _m in ("zip1", "zip2", "uzp1", "uzp2", "trn1", "trn2"):
+    _add(_m, _vector_forms(_permute(_m), ALL, "{m} <v.A>, <v.A>, <v.A>"))
+_add("ext", [("v.16b,v.16b,v.16b,i", _ext, "{m} <v.16b>, <v.16b>, <v.16b>, #<lane.b>"),
+             ("v.8b,v.8b,v.8b,i", _ext, "{m} <v.8b>, <v.8b>, <v.8b>, #<lane.8b>")])
+_add("tbl", [("v.16b,v.16b,v.16b", _tbl, "{m} <v.16b>, {<v.16b>}, <v.16b>"),
+             ("v.8b,v.16b,v.8b", _tbl, "{m} <v.8b>, {<v.16b>}, <v.8b>")])
+_add("mvn", [("v,v", _vector_not, "{m} <v.16b>, <v.16b>"), ("v,v", _vector_not, "{m} <v.8b>, <v.8b>")])
+_add("neg", _vector_forms(_neg_lanes, ALL, "{m} <v.A>, <v.A>"))
+for _m in ("uminv", "umaxv", "sminv", "smaxv", "addv"):
+    _add(_m, [(f"{s},v.{a}", _across(_m), f"{{m}} <{s}>, <v.{a}>")
+              for s, a in (("b", "8b"), ("b", "16b"), ("h", "4h"), ("h", "8h"), ("s", "4s"))])
+
+
+def translate(path, name, signature_of):
+    function = artefact.elf_function(path, name, 183)
     disassembler = capstone.Cs(capstone.CS_ARCH_ARM64, capstone.CS_MODE_ARM)
     disassembler.detail = True
-    machine = Machine(name)
-    count = execute(machine, name, disassembler, code, address)
-    return convention(machine, name, count)
+    arguments = signature_of.integer_arguments(2)
+    machine = Machine(name, Frame("sp", 0, 8 * max(0, arguments - INTEGER_REGISTERS)))
+    count = execute(machine, function, disassembler)
+    return convention(machine, name, count, signature_of)
 
 
-def convention(machine, name, count):
-    records = 3 if name == "vintrel" else 1
+def convention(machine, name, count, signature_of):
+    records = signature_of.records
     words = [machine.entry_x[f"x{i}"] for i in range(2 * records)]
-    if name == "vintrel":
-        words.append(machine.entry_x["x6"])
+    if signature_of.flag:
+        words.append(machine.entry_x[f"x{2 * records}"])
     dates = [date_of(words[2 * i], words[2 * i + 1]) for i in range(records)]
-    flag = z3.Extract(7, 0, words[-1]) if name == "vintrel" else None
+    flag = z3.Extract(7, 0, words[-1]) if signature_of.flag else None
     frame = [machine.stack[o] == machine.entry_byte(o) for o in sorted(machine.stack) if o >= 0]
     low = lambda v: z3.Extract(63, 0, v)
     kept = [
-        ("sp comes back as it was", machine.x["sp"] == machine.entry_x["sp"]),
+        ("sp comes back as it was", machine.x["sp"] == machine.entry_x["sp"], True),
         ("the registers the caller keeps are restored",
          z3.And(*[machine.x[r] == machine.entry_x[r] for r in KEPT_X],
-                *[low(machine.v[f"v{i}"]) == low(machine.entry_v[f"v{i}"]) for i in KEPT_D])),
-        ("ret returns to the caller, whose frame holds what it held",
-         z3.And(machine.returned_to == machine.entry_x["x30"], *frame)),
+                *[low(machine.v[f"v{i}"]) == low(machine.entry_v[f"v{i}"]) for i in KEPT_D]), True),
+        ("the caller's frame holds what it held", z3.And(*frame), True),
+        ("ret returns to the caller", machine.returned_to == machine.entry_x["x30"], False),
     ]
     return Translation(name, count, words, dates, flag, z3.Extract(31, 0, machine.x["x0"]),
                        kept, [], machine.multiplied)
