@@ -11,10 +11,10 @@ const cases = JSON.parse(readFileSync(0, 'utf8'));
 const out = [];
 const unsigned = (value) =>
     typeof value === 'bigint' ? BigInt.asUintN(64, value).toString() : String(value >>> 0);
-for (const {module, runs} of cases) {
+for (const { module, runs } of cases) {
     const compiled = new WebAssembly.Module(Buffer.from(module, 'hex'));
     const instance = new WebAssembly.Instance(compiled, {});
-    const {f, memory, g} = instance.exports;
+    const { f, memory, g } = instance.exports;
     for (const run of runs) {
         if (memory && run.memory) {
             const [address, bytes] = run.memory;
@@ -28,8 +28,8 @@ for (const {module, runs} of cases) {
             run.args.map((text, i) => run.wide[i] ? BigInt.asIntN(64, BigInt(text))
                                                   : Number(BigInt.asIntN(32, BigInt(text))));
         const result = f(...args);
-        const results = result === undefined ? [] : Array.isArray(result) ? result : [ result ];
-        out.push({results : results.map(unsigned), global : g ? unsigned(g.value) : null});
+        const results = result === undefined ? [] : Array.isArray(result) ? result : [result];
+        out.push({ results: results.map(unsigned), global: g ? unsigned(g.value) : null });
     }
 }
 process.stdout.write(JSON.stringify(out));

@@ -14,8 +14,6 @@
 # machine (semantics.py): x86-64 natively, AArch64 under qemu, WebAssembly under Node.js.
 include_guard(GLOBAL)
 
-set(vintrel_proof_dir ${CMAKE_CURRENT_LIST_DIR})
-
 # The proof's target, or "" (said aloud) when no translator reads this build's code.
 function(vintrel_proof_target out)
     if(VINTREL_WASM)
@@ -51,7 +49,7 @@ function(vintrel_add_proof name library)
             "an optimised build type: Release or RelWithDebInfo" SETTING)
         return()
     endif()
-    set(proof_dir ${vintrel_proof_dir})
+    set(proof_dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
 
     # The lemma program, for this machine whatever the target.
     set(needs python:z3,capstone)
@@ -127,14 +125,15 @@ function(vintrel_lemma_program out)
         vintrel_resolve(cc|gcc)
         if(NOT TARGET vintrel_lemmas AND found)
             add_custom_command(OUTPUT ${program}
-                COMMAND ${value} -std=c99 -O2 -pthread ${vintrel_proof_dir}/lemmas.c -o ${program}
-                DEPENDS ${vintrel_proof_dir}/lemmas.c VERBATIM)
+                COMMAND ${value} -std=c99 -O2 -pthread
+                    ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/lemmas.c -o ${program}
+                DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/lemmas.c VERBATIM)
             add_custom_target(vintrel_lemmas ALL DEPENDS ${program})
         endif()
     else()
         if(NOT TARGET vintrel_lemmas)
             find_package(Threads REQUIRED)
-            add_executable(vintrel_lemmas ${vintrel_proof_dir}/lemmas.c)
+            add_executable(vintrel_lemmas ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/lemmas.c)
             target_link_libraries(vintrel_lemmas PRIVATE Threads::Threads vintrel_build_flags)
             target_compile_features(vintrel_lemmas PRIVATE c_std_99)
         endif()
@@ -151,12 +150,12 @@ function(vintrel_add_machine_checks)
         return()
     endif()
     vintrel_proof_target(proof_target)
-    set(semantics <python> ${vintrel_proof_dir}/semantics.py)
+    set(semantics <python> ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/semantics.py)
     if(proof_target STREQUAL "WebAssembly")
         vintrel_add_check(NAME Proof.Machine.WebAssembly LABELS proof sweep
             NEEDS python:z3,capstone node|nodejs COMMAND ${semantics} WebAssembly <node>)
     elseif(proof_target STREQUAL "AArch64 Linux")
-        add_executable(vintrel_machine ${vintrel_proof_dir}/machine.c)
+        add_executable(vintrel_machine ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/machine.c)
         target_link_libraries(vintrel_machine PRIVATE vintrel_build_flags)
         target_compile_features(vintrel_machine PRIVATE c_std_99)
         vintrel_add_check(NAME Proof.Machine.AArch64 LABELS proof sweep
@@ -164,7 +163,7 @@ function(vintrel_add_machine_checks)
             COMMAND ${semantics} --assembler <aarch64-linux-gnu-as> AArch64
                 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:vintrel_machine>)
     elseif(proof_target STREQUAL "x86-64 Linux" AND NOT CMAKE_CROSSCOMPILING)
-        add_executable(vintrel_machine ${vintrel_proof_dir}/machine.c)
+        add_executable(vintrel_machine ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/machine.c)
         target_link_libraries(vintrel_machine PRIVATE vintrel_build_flags)
         target_compile_features(vintrel_machine PRIVATE c_std_99)
         vintrel_add_check(NAME Proof.Machine.x86-64 LABELS proof sweep NEEDS python:z3,capstone as
@@ -175,8 +174,9 @@ function(vintrel_add_machine_checks)
         vintrel_resolve(aarch64-linux-gnu-gcc)
         if(found)
             add_custom_command(OUTPUT ${aarch64_machine}
-                COMMAND ${value} -std=c99 -O2 ${vintrel_proof_dir}/machine.c -o ${aarch64_machine}
-                DEPENDS ${vintrel_proof_dir}/machine.c VERBATIM)
+                COMMAND ${value} -std=c99 -O2 ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/machine.c
+                    -o ${aarch64_machine}
+                DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/machine.c VERBATIM)
             add_custom_target(vintrel_machine_aarch64 ALL DEPENDS ${aarch64_machine})
         endif()
         vintrel_add_check(NAME Proof.Machine.AArch64 LABELS proof exhaustive

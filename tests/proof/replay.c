@@ -81,15 +81,16 @@ enum { kSavedCount = 8, kVectorCount = 10, kVectorBytes = 16, kArguments = 4, kH
         VECTOR(6, at, base)                                                                        \
         VECTOR(7, at, base)                                                                        \
         VECTOR(8, at, base)                                                                        \
-        VECTOR(9, at, base) VECTOR(10, at, base) VECTOR(11, at, base) VECTOR(12, at, base)         \
-            VECTOR(13, at, base) VECTOR(14, at, base) VECTOR(15, at, base)
+        VECTOR(9, at, base)                                                                        \
+        VECTOR(10, at, base) VECTOR(11, at, base) VECTOR(12, at, base) VECTOR(13, at, base)        \
+            VECTOR(14, at, base) VECTOR(15, at, base)
 #    define LOAD_VECTORS(at, base)                                                                 \
         LOAD_VECTOR(6, at, base)                                                                   \
         LOAD_VECTOR(7, at, base)                                                                   \
         LOAD_VECTOR(8, at, base)                                                                   \
-        LOAD_VECTOR(9, at, base) LOAD_VECTOR(10, at, base) LOAD_VECTOR(11, at, base)               \
-            LOAD_VECTOR(12, at, base) LOAD_VECTOR(13, at, base) LOAD_VECTOR(14, at, base)          \
-                LOAD_VECTOR(15, at, base)
+        LOAD_VECTOR(9, at, base)                                                                   \
+        LOAD_VECTOR(10, at, base) LOAD_VECTOR(11, at, base) LOAD_VECTOR(12, at, base)              \
+            LOAD_VECTOR(13, at, base) LOAD_VECTOR(14, at, base) LOAD_VECTOR(15, at, base)
 __asm__(
     ".data\n .balign 8\n replay_current: .quad 0\n .text\n"
     ".globl replay_call\n"

@@ -20,7 +20,7 @@ function record(at, low, high) {
 }
 
 const out = [];
-for await (const line of createInterface({input : process.stdin})) {
+for await (const line of createInterface({ input: process.stdin })) {
     const [name, ...words] = line.trim().split(/\s+/);
     const w = words.map((text) => BigInt(text));
     let call;
@@ -28,7 +28,7 @@ for await (const line of createInterface({input : process.stdin})) {
         const date = record(base, w[0], w[1]);
         call = () => wasm.is_valid_date(date);
     } else if (name === 'vintrel' && w.length === 7) {
-        const dates = [ 0, 1, 2 ].map((i) => record(base + 16 * i, w[2 * i], w[2 * i + 1]));
+        const dates = [0, 1, 2].map((i) => record(base + 16 * i, w[2 * i], w[2 * i + 1]));
         call = () => wasm.vintrel(...dates, Number(w[6] & 0xFFFFFFFFn));
     } else {
         console.error(`cannot read the question: ${line}`);
