@@ -77,20 +77,18 @@ static const char* const kSaved[] = {"rbx", "rbp", "rdi", "rsi", "r12", "r13", "
 enum { kSavedCount = 8, kVectorCount = 10, kVectorBytes = 16, kArguments = 4, kHome = 32 };
 #    define VECTOR(i, at, base) "movdqu %xmm" #    i ", " at "+16*(" #    i "-6)(" base ")\n"
 #    define LOAD_VECTOR(i, at, base) "movdqu " at "+16*(" #    i "-6)(" base "), %xmm" #    i "\n"
+// clang-format lays these runs of string pieces out differently on every pass.
+// clang-format off
 #    define SAVE_VECTORS(at, base)                                                                 \
-        VECTOR(6, at, base)                                                                        \
-        VECTOR(7, at, base)                                                                        \
-        VECTOR(8, at, base)                                                                        \
-        VECTOR(9, at, base)                                                                        \
+        VECTOR(6, at, base) VECTOR(7, at, base) VECTOR(8, at, base) VECTOR(9, at, base)            \
         VECTOR(10, at, base) VECTOR(11, at, base) VECTOR(12, at, base) VECTOR(13, at, base)        \
-            VECTOR(14, at, base) VECTOR(15, at, base)
+        VECTOR(14, at, base) VECTOR(15, at, base)
 #    define LOAD_VECTORS(at, base)                                                                 \
-        LOAD_VECTOR(6, at, base)                                                                   \
-        LOAD_VECTOR(7, at, base)                                                                   \
-        LOAD_VECTOR(8, at, base)                                                                   \
-        LOAD_VECTOR(9, at, base)                                                                   \
-        LOAD_VECTOR(10, at, base) LOAD_VECTOR(11, at, base) LOAD_VECTOR(12, at, base)              \
-            LOAD_VECTOR(13, at, base) LOAD_VECTOR(14, at, base) LOAD_VECTOR(15, at, base)
+        LOAD_VECTOR(6, at, base) LOAD_VECTOR(7, at, base) LOAD_VECTOR(8, at, base)                 \
+        LOAD_VECTOR(9, at, base) LOAD_VECTOR(10, at, base) LOAD_VECTOR(11, at, base)               \
+        LOAD_VECTOR(12, at, base) LOAD_VECTOR(13, at, base) LOAD_VECTOR(14, at, base)              \
+        LOAD_VECTOR(15, at, base)
+// clang-format on
 __asm__(
     ".data\n .balign 8\n replay_current: .quad 0\n .text\n"
     ".globl replay_call\n"
