@@ -151,6 +151,7 @@ def sdist(version, out_dir, source_dir):
     files["PKG-INFO"] = metadata(version)
     for entry, origin in (("LICENSE", "LICENSE"), ("csrc/src/vintrel.cpp", "src/vintrel.cpp"),
                           ("csrc/src/vintrel_columns.h", "src/vintrel_columns.h"),
+                          ("csrc/cmake/library.cmake", "cmake/library.cmake"),
                           ("csrc/include/vintrel.h", "include/vintrel.h")):
         with open(os.path.join(source_dir, origin), "rb") as f:
             files[entry] = f.read()

@@ -10,10 +10,19 @@ from setuptools.command.build_ext import build_ext
 LIMITED = sys.version_info >= (3, 11) and sys.implementation.name == "cpython"
 
 
+def library_options(name):
+    """One of the option lists that the library's build keeps in cmake/library.cmake, which the
+    source distribution carries as csrc/cmake/library.cmake: a set() of one option a line."""
+    with open("csrc/cmake/library.cmake") as f:
+        text = f.read()
+    return text.split(f"\nset({name}\n", 1)[1].split("\n)", 1)[0].split()
+
+
 class CompileTheLibrary(build_ext):
-    """Compiles csrc/src/vintrel.cpp as C++17 with the release build's flags and the loops over
-    columns of dates (VINTREL_COLUMNS), and links the object into the extension module, which
-    exports nothing of it. With g++ on x86-64 Linux the loops carry code for the x86-64 baseline,
+    """Compiles csrc/src/vintrel.cpp with the library's options and the release build's (from
+    csrc/cmake/library.cmake; MSVC's spelling of them here) and the loops over columns of dates
+    (VINTREL_COLUMNS), and links the object into the extension module, which exports nothing of
+    it. With g++ on x86-64 Linux the loops carry code for the x86-64 baseline,
     x86-64-v2 and x86-64-v3, chosen when the module loads; the one-date functions are built for
     what the compiler targets, which CFLAGS may raise (-march=native, say)."""
 
@@ -21,10 +30,11 @@ class CompileTheLibrary(build_ext):
         if self.compiler.compiler_type == "msvc":
             flags = ["/std:c++17", "/O2", "/GR-", "/EHs-c-"]
         else:
-            flags = ["-std=c++17", "-O3", "-fvisibility=hidden", "-fno-exceptions", "-fno-rtti"]
+            flags = [option for name in ("COMPILE", "SHARED_COMPILE", "RELEASE_COMPILE")
+                     for option in library_options(f"VINTREL_{name}_OPTIONS")]
         ext.extra_objects = self.compiler.compile(
             ["csrc/src/vintrel.cpp"], output_dir=self.build_temp, include_dirs=["csrc/include"],
-            macros=[("VINTREL_API", ""), ("VINTREL_COLUMNS", None), ("NDEBUG", None)], extra_postargs=flags)
+            macros=[("VINTREL_API", ""), ("VINTREL_COLUMNS", None)], extra_postargs=flags)
         super().build_extension(ext)
 
 

@@ -22,9 +22,11 @@ for crate in vintrel-sys vintrel; do
     cp -r "$rust/$crate" "$work/src/$crate"
     cp "$source/LICENSE" "$work/src/$crate/"
 done
-mkdir -p "$work/src/vintrel-sys/csrc/src" "$work/src/vintrel-sys/csrc/include"
+mkdir -p "$work/src/vintrel-sys/csrc/src" "$work/src/vintrel-sys/csrc/include" \
+    "$work/src/vintrel-sys/csrc/cmake"
 cp "$source/src/vintrel.cpp" "$work/src/vintrel-sys/csrc/src/"
 cp "$source/include/vintrel.h" "$work/src/vintrel-sys/csrc/include/"
+cp "$source/cmake/library.cmake" "$work/src/vintrel-sys/csrc/cmake/"
 registry="$work/registry.toml"
 printf '[source.crates-io]\nreplace-with = "packaged"\n[source.packaged]\ndirectory = "%s"\n' \
     "$work/vendor" > "$registry"

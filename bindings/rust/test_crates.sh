@@ -30,7 +30,9 @@ if [ "$route" = checkout ]; then
     # A clone's files as the crates read them; the consumer sits beside the checkout's vintrel.
     crates=$work/clone/bindings/rust
     mkdir -p "$crates"
+    mkdir -p "$work/clone/cmake"
     cp -r "$source/src" "$source/include" "$work/clone/"
+    cp "$source/cmake/library.cmake" "$work/clone/cmake/"
     cp -r "$source/bindings/rust/vintrel-sys" "$source/bindings/rust/vintrel" "$crates/"
 else
     mkdir -p "$crates"

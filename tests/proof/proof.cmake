@@ -18,10 +18,9 @@ include_guard(GLOBAL)
 function(vintrel_proof_target out)
     if(VINTREL_WASM)
         set(target "WebAssembly")
-    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND
-           CMAKE_SYSTEM_NAME MATCHES "^(Linux|Windows)$")
+    elseif(VINTREL_X86_64 AND CMAKE_SYSTEM_NAME MATCHES "^(Linux|Windows)$")
         set(target "x86-64 ${CMAKE_SYSTEM_NAME}")
-    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$" AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    elseif(VINTREL_AARCH64 AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
         set(target "AArch64 Linux")
     else()
         set(target "")
@@ -111,9 +110,16 @@ function(vintrel_add_proof name library)
         if(absent)
             vintrel_skip("part of Proof.Variants (the targets whose tools are missing)" "${absent}")
         endif()
+        # The library's options and the AArch64 runner (cmake/library.cmake), space-separated.
+        set(handed_over "")
+        foreach(name IN ITEMS COMPILE_OPTIONS SHARED_COMPILE_OPTIONS AARCH64_RUNNER)
+            list(JOIN VINTREL_${name} " " words)
+            list(APPEND handed_over "VINTREL_${name}=${words}")
+        endforeach()
         vintrel_add_check(NAME Proof.Variants LABELS proof exhaustive NEEDS python:z3,capstone
             PROPERTIES TIMEOUT 1800 RUN_SERIAL ON
-            COMMAND <python> ${proof_dir}/variants.py ${PROJECT_SOURCE_DIR}
+            COMMAND ${CMAKE_COMMAND} -E env ${handed_over}
+                <python> ${proof_dir}/variants.py ${PROJECT_SOURCE_DIR}
                 ${CMAKE_CURRENT_BINARY_DIR}/proof-variants ${lemma_program})
     endif()
 endfunction()
@@ -182,7 +188,7 @@ function(vintrel_add_machine_checks)
         vintrel_add_check(NAME Proof.Machine.AArch64 LABELS proof exhaustive
             NEEDS python:z3,capstone aarch64-linux-gnu-gcc aarch64-linux-gnu-as qemu-aarch64
             COMMAND ${semantics} --assembler <aarch64-linux-gnu-as> AArch64
-                <qemu-aarch64> -L /usr/aarch64-linux-gnu ${aarch64_machine})
+                ${VINTREL_AARCH64_RUNNER} ${aarch64_machine})
         vintrel_add_check(NAME Proof.Machine.WebAssembly LABELS proof exhaustive
             NEEDS python:z3,capstone node|nodejs COMMAND ${semantics} WebAssembly <node>)
     endif()

@@ -32,8 +32,12 @@ source, work, lemma_program = (os.path.abspath(a) for a in sys.argv[1:4])
 parts = sys.argv[4:] or ["variants", "rewrites", "faults"]
 header = os.path.join(source, "include", "vintrel.h")
 exports = reference.header_exports(header)
-COMMON = ["-std=c++17", "-fno-exceptions", "-fno-rtti", "-fvisibility=hidden", "-DVINTREL_BUILDING"]
-ELF = ["-fPIC", "-shared", "-fno-semantic-interposition"]
+# The library's compile options and the AArch64 runner, as cmake/library.cmake writes them: the
+# build hands them over in the environment.
+OPTIONS, SHARED, AARCH64_RUNNER = (os.environ[name].split() for name in (
+    "VINTREL_COMPILE_OPTIONS", "VINTREL_SHARED_COMPILE_OPTIONS", "VINTREL_AARCH64_RUNNER"))
+COMMON = OPTIONS + ["-DVINTREL_BUILDING"]
+ELF = ["-fPIC", "-shared"] + SHARED
 WASM = ["--target=wasm32", "-ffreestanding", "-nostdlib", "-Wl,--no-entry"] + [
     f"-Wl,--export={name}" for name in exports]
 EXPORT_MAP = os.path.join(work, "vintrel.map")  # the ELF export list, written below
@@ -51,12 +55,12 @@ for compiler in ("g++", "clang++"):
         TARGETS[f"{compiler} {level}"] = (compiler, ELF + [f"-march={level}", "-Wl,--version-script="
                                                            + EXPORT_MAP],
                                           "libvintrel.so", ["cc", "-ldl"], [], "sysv")
-TARGETS["MinGW-w64 Windows DLL"] = ("x86_64-w64-mingw32-g++-posix", ["-shared", "-static"],
+TARGETS["MinGW-w64 Windows DLL"] = ("x86_64-w64-mingw32-g++-posix", ["-shared", "-static"] + SHARED,
                                     "vintrel.dll", ["x86_64-w64-mingw32-gcc-posix"],
                                     ["env", "WINEDEBUG=-all", "WINEPREFIX={folder}/wineprefix", "wine"],
                                     "ms")
 TARGETS["g++ AArch64"] = ("aarch64-linux-gnu-g++", ELF, "libvintrel.so",
-                          ["aarch64-linux-gnu-gcc", "-ldl"], ["qemu-aarch64", "-L", "/usr/aarch64-linux-gnu"],
+                          ["aarch64-linux-gnu-gcc", "-ldl"], AARCH64_RUNNER,
                           "aarch64")
 TARGETS["clang WebAssembly"] = ("clang++", WASM, "vintrel.wasm", None, ["node"], "wasm")
 TARGETS["g++ static archive"] = ("g++", ["-c"], "libvintrel.a", ["cc", "-DVINTREL_REPLAY_LINKED"],

@@ -3,8 +3,7 @@
 # for a stripped one, in vintrel_debug_dir. The baseline is x86-64's: native x86-64 ELF builds,
 # uninstrumented. This folder checks builds that carry debug information; the package tests the
 # Debian build, whose debug symbols package carries it.
-if(NOT CMAKE_CROSSCOMPILING AND NOT VINTREL_INSTRUMENTED AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
-   AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+if(NOT CMAKE_CROSSCOMPILING AND NOT VINTREL_INSTRUMENTED AND VINTREL_X86_64_LINUX)
     if(NOT vintrel_debug_dir AND NOT CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Debug)$")
         message(STATUS "Skipping ABI.Baseline: a '${CMAKE_BUILD_TYPE}' build has no debug "
             "information to read the ABI from")

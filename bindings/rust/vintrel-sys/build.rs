@@ -83,11 +83,13 @@ fn bundled() {
     let root = if packaged.exists() { packaged } else { manifest.join("../../..") };
     let source = root.join("src/vintrel.cpp");
     let include = root.join("include");
+    let options = root.join("cmake/library.cmake");
     if !source.exists() {
         panic!("vintrel-sys: no C++ source for the bundled build at {}", source.display());
     }
     println!("cargo:rerun-if-changed={}", source.display());
     println!("cargo:rerun-if-changed={}", include.join("vintrel.h").display());
+    println!("cargo:rerun-if-changed={}", options.display());
 
     let target = env::var("TARGET").unwrap();
     let compiler = tool("CXX", &target, "c++");
@@ -95,12 +97,15 @@ fn bundled() {
     let extra = env_for("CXXFLAGS", &target).unwrap_or_default();
     let out = PathBuf::from(env::var_os("OUT_DIR").unwrap());
     let object = out.join("vintrel.o");
-    // The release build's flags. The two functions keep hidden visibility here, so that a
-    // shared object made from this crate never exports them.
+    // The library's options and the release build's, as its build keeps them. The two functions
+    // keep hidden visibility here, so that a shared object made from this crate never exports
+    // them.
     let mut compile = Command::new(&compiler);
+    for list in ["COMPILE", "SHARED_COMPILE", "RELEASE_COMPILE"] {
+        compile.args(library_options(&options, &format!("VINTREL_{list}_OPTIONS")));
+    }
     compile
-        .args(["-std=c++17", "-O3", "-DNDEBUG", "-fPIC", "-fvisibility=hidden"])
-        .args(["-fno-exceptions", "-fno-rtti", "-fno-semantic-interposition", "-DVINTREL_API="])
+        .args(["-fPIC", "-DVINTREL_API="])
         .args(extra.split_whitespace())
         .arg("-I")
         .arg(&include)
@@ -116,6 +121,19 @@ fn bundled() {
     run(pack, &archiver);
     println!("cargo:rustc-link-search=native={}", out.display());
     println!("cargo:rustc-link-lib=static=vintrel");
+}
+
+/// One of the option lists of the library's cmake/library.cmake (csrc/cmake/ in the packaged crate):
+/// a set() of one option a line.
+fn library_options(file: &Path, name: &str) -> Vec<String> {
+    let text = std::fs::read_to_string(file)
+        .unwrap_or_else(|e| panic!("vintrel-sys: cannot read {}: {e}", file.display()));
+    let list = text
+        .split_once(&format!("\nset({name}\n"))
+        .and_then(|(_, rest)| rest.split_once("\n)"))
+        .unwrap_or_else(|| panic!("vintrel-sys: {} has no list {name}", file.display()))
+        .0;
+    list.split_whitespace().map(String::from).collect()
 }
 
 /// A variable for the target, as cargo's cross builds name them (CXX_x86_64_unknown_linux_gnu),
