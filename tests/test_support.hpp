@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,26 @@ inline std::string show(Date d) {
 inline std::ostream& operator<<(std::ostream& os, const Date& d) {
     return os << show(d);
 }
+
+// Random questions: each field near the calendar's values most of the time, else any 32 bits.
+// Years cluster around a few centuries, so that ranges hold their targets often.
+struct Questions {
+    explicit Questions(uint64_t seed) : random(seed) {}
+
+    std::mt19937_64 random;
+
+    int32_t field(int32_t low, int32_t high) {
+        if (random() % 8 == 0) {
+            return static_cast<int32_t>(static_cast<uint32_t>(random()));
+        }
+        return std::uniform_int_distribution<int32_t>(low, high)(random);
+    }
+    Date date() {
+        const int32_t year = random() % 4 == 0 ? field(-2, 3000) : field(1995, 2005);
+        return {field(-1, 33), field(-1, 14), year};
+    }
+    uint8_t flag() { return static_cast<uint8_t>(random()); }
+};
 
 namespace sweep {
 

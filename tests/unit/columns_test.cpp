@@ -49,27 +49,13 @@ const std::vector<Date>& edge_dates() {
 
 constexpr uint8_t kFlags[] = {0, 1, 0x80, 0xFF};
 
-struct Questions {
-    std::mt19937_64 random{0xC011'0A5E'5EEDull};
-
-    int32_t field(int32_t low, int32_t high) {
-        if (random() % 8 == 0) {
-            return static_cast<int32_t>(static_cast<uint32_t>(random()));
-        }
-        return std::uniform_int_distribution<int32_t>(low, high)(random);
+// Mostly plausible dates, so that ranges decide, with the edges mixed in.
+Date mixed(Questions& q) {
+    if (q.random() % 4 == 0) {
+        return edge_dates()[q.random() % edge_dates().size()];
     }
-    Date date() {
-        const int32_t year = random() % 4 == 0 ? field(-2, 3000) : field(1998, 2002);
-        return {field(-1, 33), field(-1, 14), year};
-    }
-    // Mostly plausible dates, so that ranges decide, with the edges mixed in.
-    Date mixed() {
-        if (random() % 4 == 0) {
-            return edge_dates()[random() % edge_dates().size()];
-        }
-        return date();
-    }
-};
+    return q.date();
+}
 
 bool column_valid(Date d) {
     return column::valid(d.day, d.month, d.year) != 0;
@@ -100,11 +86,11 @@ TEST(ColumnForm, EqualsTheScalarFormAtEveryEdge) {
 }
 
 TEST(ColumnForm, EqualsTheScalarFormOnRandomQuestions) {
-    Questions q;
+    Questions q{0xC011'0A5E'5EEDull};
     int64_t inside = 0;
     for (int i = 0; i < (1 << 20); ++i) {
         const Date s = q.date(), e = q.date(), t = q.date();
-        const uint8_t flag = static_cast<uint8_t>(q.random());
+        const uint8_t flag = q.flag();
         const bool want = scalar_in_range(s, e, t, flag);
         ASSERT_EQ(column_in_range(s, e, t, flag), want) << s << " " << e << " " << t;
         ASSERT_EQ(column_valid(t), model::is_valid(t)) << t;
@@ -187,12 +173,11 @@ std::vector<std::array<int32_t, 3>> fields_of(const std::vector<Date>& dates) {
 
 // Dates for a loop of n rows: random, with every edge date among them.
 std::vector<Date> sample(size_t n, uint64_t seed) {
-    Questions q;
-    q.random.seed(seed);
+    Questions q{seed};
     std::vector<Date> dates;
     for (size_t i = 0; i < n; ++i) {
         dates.push_back(i < edge_dates().size() && n > 2 * edge_dates().size() ? edge_dates()[i]
-                                                                               : q.mixed());
+                                                                               : mixed(q));
     }
     return dates;
 }

@@ -58,24 +58,6 @@ constexpr uint8_t kFlags[] = {0, 1, 2, 0x80, 0xFF};
         GTEST_SKIP() << "this build's form is the scalar form (VINTREL_FORM_SCALAR)"
 #endif
 
-// Random questions: each field near the calendar's values most of the time, else any 32 bits.
-struct Questions {
-    std::mt19937_64 random{0x5EED'F0F0'1234ull};
-
-    int32_t field(int32_t low, int32_t high) {
-        if (random() % 8 == 0) {
-            return static_cast<int32_t>(static_cast<uint32_t>(random()));
-        }
-        return std::uniform_int_distribution<int32_t>(low, high)(random);
-    }
-    Date date() {
-        // Years cluster around a few centuries, so that ranges hold their targets often.
-        const int32_t year = random() % 4 == 0 ? field(-2, 3000) : field(1995, 2005);
-        return {field(-1, 33), field(-1, 14), year};
-    }
-    uint8_t flag() { return static_cast<uint8_t>(random()); }
-};
-
 TEST(Forms, LaneFormEqualsScalarFormAtEveryEdge) {
     SKIP_WITHOUT_LANE_FORM();
     const std::vector<Date> dates = edge_dates();
@@ -94,7 +76,7 @@ TEST(Forms, LaneFormEqualsScalarFormAtEveryEdge) {
 
 TEST(Forms, LaneFormEqualsScalarFormOnRandomQuestions) {
     SKIP_WITHOUT_LANE_FORM();
-    Questions q;
+    Questions q{0x5EED'F0F0'1234ull};
     int64_t inside = 0;
     for (int i = 0; i < (1 << 20); ++i) {
         const Date start = q.date(), end = q.date(), target = q.date();
@@ -112,7 +94,7 @@ TEST(Forms, ScalarFormAgreesWithTheModel) {
     for (const Date& d : edge_dates()) {
         EXPECT_EQ(date_is_valid(d), model::is_valid(d)) << d;
     }
-    Questions q;
+    Questions q{0x5EED'F0F0'1234ull};
     for (int i = 0; i < (1 << 18); ++i) {
         const Date start = q.date(), end = q.date(), target = q.date();
         const uint8_t flag = q.flag();

@@ -239,13 +239,8 @@ for (const [moduleName, v] of [['SIMD', vintrel], ['plain', plainModule]]) {
 }
 console.log(
     `\n${N} dates (${3 * N} int32) in one call, medians of ${R} alternating passes; ns per date`);
-console.log(`${''.padEnd(40)} ${'vintrel'.padStart(8)} ${
-                                                     'dst.set'.padStart(
-                                                         8)} ${
-                                                           'ratio'.padStart(
-                                                               7)} ${
-                                                                 'inline'.padStart(
-                                                                     8)} ${'ratio'.padStart(7)}`);
+const heads = [['vintrel', 8], ['dst.set', 8], ['ratio', 7], ['inline', 8], ['ratio', 7]];
+console.log(`${''.padEnd(40)} ${heads.map(([head, width]) => head.padStart(width)).join(' ')}`);
 for (const [, ours, floor, loop] of table) {
     ours();
     floor();
