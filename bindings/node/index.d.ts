@@ -21,6 +21,12 @@ export interface RangeOptions {
     allowSwap?: boolean;
 }
 
+export interface ManyOptions {
+    /** Where the answers go, the first of its bytes for each date: returned in place of a new
+     * Uint8Array. */
+    out?: Uint8Array;
+}
+
 /** Whether date exists in the proleptic Gregorian calendar (years 1 to 2147483647). */
 export function isValidDate(date: DateLike): boolean;
 
@@ -28,12 +34,12 @@ export function isValidDate(date: DateLike): boolean;
 export function inRange(start: DateLike, end: DateLike, target: DateLike, options?: RangeOptions): boolean;
 
 /** isValidDate for each of the dates: 1 or 0 for each. */
-export function isValidDateMany(dates: Dates): Uint8Array;
+export function isValidDateMany(dates: Dates, options?: ManyOptions): Uint8Array;
 
 /** inRange for each of the targets; start and end are each one date, or dates of one date or of
  * as many as the targets. */
 export function inRangeMany(start: DateLike | Dates, end: DateLike | Dates, targets: Dates,
-                            options?: RangeOptions): Uint8Array;
+                            options?: RangeOptions & ManyOptions): Uint8Array;
 
 /** The four functions, as the default export of both entries. */
 declare const vintrel: {

@@ -105,21 +105,29 @@ function fits(value, day, month, year, name) {
     return false;
 }
 
-// The flag byte from the options: undefined, or an object whose one key may be allowSwap.
-function allowSwapOf(options) {
+// The options, read once: undefined, or an object whose keys may be those named (allowSwap, out).
+// The flag byte, and out as the caller gave it (undefined when absent).
+function optionsOf(options, known) {
     if (options === undefined) {
-        return 0;
+        return { flag: 0, out: undefined };
     }
     if (typeof options !== 'object' || options === null) {
-        throw new TypeError('options must be an object such as { allowSwap: true }');
+        throw new TypeError(`options must be an object such as { ${known[0]}: ... }`);
     }
     for (const key in options) {
-        if (key !== 'allowSwap') {
-            throw new TypeError(`unknown option '${key}': the one option is allowSwap`);
+        if (!known.includes(key)) {
+            const which = known.length === 1 ? `the one option is ${known[0]}`
+                                             : `the options are ${known.join(' and ')}`;
+            throw new TypeError(`unknown option '${key}': ${which}`);
         }
     }
-    return options.allowSwap ? 1 : 0;
+    return {
+        flag: known.includes('allowSwap') && options.allowSwap ? 1 : 0,
+        out: known.includes('out') ? options.out : undefined
+    };
 }
+
+const allowSwapOf = (options) => optionsOf(options, ['allowSwap']).flag;
 
 /** Whether date exists in the proleptic Gregorian calendar (years 1 to 2147483647). */
 function isValidDate(date) {
@@ -275,47 +283,67 @@ function stage(dates, k, first, n) {
     }
 }
 
+// Where the answers go: a new Uint8Array of count, or the caller's out, a Uint8Array of at least
+// count bytes, of which the first count are written (through a view of the package's own) and
+// which is returned.
+function answersOf(out, count) {
+    if (out === undefined) {
+        const answers = new Bytes(count);
+        return { answers, view: answers };
+    }
+    if (!isView(out) || tagOf(out) !== 'Uint8Array') {
+        throw new TypeError('out must be a Uint8Array of at least one byte for each date');
+    }
+    const length = lengthOf(out);
+    if (length < count) {
+        throw new RangeError(`out holds ${length} bytes, fewer than the ${count} dates`);
+    }
+    return { answers: out, view: new Bytes(bufferOf(out), offsetOf(out), count) };
+}
+
 // Describes every argument, then runs the module over each chunk of count rows, the arrays
-// copied in first, and gathers the answers, exactly 0 or 1.
-function chunked(all, count, call) {
+// copied in first, and gathers the answers, exactly 0 or 1, into answers' view.
+function chunked(all, count, { answers, view }, call) {
     for (let k = 0; k < all.length; ++k) {
         describe(all[k], k);
     }
-    const answers = new Bytes(count);
     for (let first = 0; first < count; first += CHUNK) {
         const n = count - first < CHUNK ? count - first : CHUNK;
         for (let k = 0; k < all.length; ++k) {
             stage(all[k], k, first, n);
         }
         call(n);
-        copyInto(answers, new Bytes(memory, ANSWERS, n), first);
+        copyInto(view, new Bytes(memory, ANSWERS, n), first);
     }
     return answers;
 }
 
 /**
  * isValidDate for each date of an Int32Array of triples or of columns { day, month, year } of
- * Int32Arrays: a Uint8Array of 0 and 1.
+ * Int32Arrays: a Uint8Array of 0 and 1, new or options.out.
  */
-function isValidDateMany(dates) {
+function isValidDateMany(dates, options) {
     if (wasm === null) {
         refused();
     }
+    const { out } = optionsOf(options, ['out']);
     const all = [datesOf(dates, 'dates', false)];
-    return chunked(all, all[0].count, (n) => validMany(DESCRIBED, n, ANSWERS));
+    const answers = answersOf(out, all[0].count);
+    return chunked(all, all[0].count, answers, (n) => validMany(DESCRIBED, n, ANSWERS));
 }
 
 /**
  * inRange for each date of targets (triples or columns); start and end are each one date, or
- * triples or columns of one date or of as many. A Uint8Array of 0 and 1.
+ * triples or columns of one date or of as many. A Uint8Array of 0 and 1, new or options.out.
  */
 function inRangeMany(start, end, targets, options) {
     if (wasm === null) {
         refused();
     }
-    const flag = allowSwapOf(options);
+    const { flag, out } = optionsOf(options, ['allowSwap', 'out']);
     const t = datesOf(targets, 'targets', false);
     const all = [boundOf(start, 'start', t.count), boundOf(end, 'end', t.count), t];
-    return chunked(all, t.count,
+    const answers = answersOf(out, t.count);
+    return chunked(all, t.count, answers,
         (n) => rangeMany(DESCRIBED, DESCRIBED + 36, DESCRIBED + 72, n, flag, ANSWERS));
 }

@@ -221,26 +221,29 @@ for (const [moduleName, v] of [['SIMD', vintrel], ['plain', plainModule]]) {
     for (const [layout, [input, inline]] of Object.entries(layouts)) {
         const valid = () => v.isValidDateMany(input),
               range = () => v.inRangeMany(low, high, input, swap);
+        // The same into answers of the caller's, as the inline loops and dst.set write theirs.
+        const mine = new Uint8Array(N);
+        const validOut = () => v.isValidDateMany(input, { out: mine }),
+              rangeOut = () => v.inRangeMany(low, high, input, {...swap, out: mine });
         // The inline loops must give the package's answers, or the comparison means nothing.
         if (valid().join() !== inline(inlineValid).join() ||
-            range().join() !== inline(inlineRange).join()) {
+            range().join() !== inline(inlineRange).join() || validOut().join() !== valid().join() ||
+            rangeOut().join() !== range().join()) {
             throw new Error(
                 `the inline loop and the package disagree (${layout}, ${moduleName} module)`);
         }
-        table.push([
-            `isValidDateMany, ${layout}, ${moduleName} module`, valid, copy[layout],
-            () => inline(inlineValid)
-        ]);
-        table.push([
-            `inRangeMany, ${layout}, ${moduleName} module`, range, copy[layout],
-            () => inline(inlineRange)
-        ]);
+        for (const [name, call, into, loop] of [['isValidDateMany', valid, validOut, inlineValid],
+                 ['inRangeMany', range, rangeOut, inlineRange]]) {
+            const what = `${layout}, ${moduleName} module`, floor = copy[layout];
+            table.push([`${name}, ${what}`, call, floor, () => inline(loop)]);
+            table.push([`${name}, ${what}, into out`, into, floor, () => inline(loop)]);
+        }
     }
 }
 console.log(
     `\n${N} dates (${3 * N} int32) in one call, medians of ${R} alternating passes; ns per date`);
 const heads = [['vintrel', 8], ['dst.set', 8], ['ratio', 7], ['inline', 8], ['ratio', 7]];
-console.log(`${''.padEnd(40)} ${heads.map(([head, width]) => head.padStart(width)).join(' ')}`);
+console.log(`${''.padEnd(50)} ${heads.map(([head, width]) => head.padStart(width)).join(' ')}`);
 for (const [, ours, floor, loop] of table) {
     ours();
     floor();
@@ -254,7 +257,7 @@ for (const [name, ours, floor, loop] of table) {
         c.push(time(loop));
     }
     const toFloor = median(a.map((x, k) => x / b[k])), toLoop = median(a.map((x, k) => x / c[k]));
-    console.log(`${name.padEnd(40)} ${median(a).toFixed(2).padStart(8)} ${
+    console.log(`${name.padEnd(50)} ${median(a).toFixed(2).padStart(8)} ${
         median(b).toFixed(2).padStart(8)} ${toFloor.toFixed(2).padStart(6)}x ${
         median(c).toFixed(2).padStart(8)} ${toLoop.toFixed(3).padStart(6)}x`);
 }
@@ -262,5 +265,5 @@ for (const [name, ours, floor, loop] of table) {
 // answers' allocation, and writing its pages the first time.
 const fresh = [];
 for (let r = 0; r < R; ++r) fresh.push(time(() => { sink += new Uint8Array(N).fill(1)[0]; }));
-console.log(`${'a new Uint8Array(N), filled'.padEnd(40)} ${median(fresh).toFixed(2).padStart(8)}`);
+console.log(`${'a new Uint8Array(N), filled'.padEnd(50)} ${median(fresh).toFixed(2).padStart(8)}`);
 if (sink < 0) console.log(sink);

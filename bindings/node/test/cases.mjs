@@ -238,6 +238,59 @@ export default function cases(v) {
             throws(() => v.inRangeMany(...args, { allowSwap: 1, swap: 1 }), TypeError,
                 /unknown option 'swap'/);
         },
+        'out takes the answers: its first bytes, in place, the rest untouched'() {
+            const targets = [...DAYS, ...DAYS];
+            const want = v.isValidDateMany(triples(targets));
+            const buffer = new ArrayBuffer(targets.length + 7);
+            const out = new Uint8Array(buffer, 3, targets.length + 2).fill(9);
+            equal(v.isValidDateMany(triples(targets), { out }), out, 'isValidDateMany returns out');
+            for (let i = 0; i < targets.length; ++i) {
+                equal(out[i], want[i], `isValidDateMany into out, row ${i}`);
+            }
+            equal(out[targets.length] + out[targets.length + 1], 18, 'bytes past the rows kept');
+            equal(new Uint8Array(buffer)[2], 0, 'the byte before the view kept');
+            // out read through a getter that calls the package first: read before anything is
+            // written.
+            const sneaky = {
+                get out() {
+                    v.isValidDateMany(triples([date(30, 2, 2024), date(1, 1, 1)]));
+                    return out;
+                }
+            };
+            equal(v.isValidDateMany(triples(targets), sneaky), out, 'out from a getter');
+            for (let i = 0; i < targets.length; ++i) {
+                equal(out[i], want[i], `isValidDateMany into out from a getter, row ${i}`);
+            }
+            const s = date(15, 3, 2024), e = date(1, 1, 2024);
+            for (const allowSwap of [false, true]) {
+                const ranges = v.inRangeMany(s, e, triples(targets), { allowSwap });
+                out.fill(7);
+                equal(v.inRangeMany(s, e, triples(targets), { allowSwap, out }), out,
+                    'inRangeMany returns out');
+                for (let i = 0; i < targets.length; ++i) {
+                    equal(out[i], ranges[i],
+                        `inRangeMany into out, row ${i}, allowSwap ${allowSwap}`);
+                }
+                equal(out[targets.length], 7, 'inRangeMany leaves the bytes past the rows');
+            }
+        },
+        'out must be a Uint8Array of at least a byte a date'() {
+            const dates = triples(DAYS);
+            throws(() => v.isValidDateMany(dates, { out: new Uint8Array(DAYS.length - 1) }),
+                RangeError,
+                new RegExp(
+                    `out holds ${DAYS.length - 1} bytes, fewer than the ${DAYS.length} dates`));
+            for (const out
+                     of [new Int8Array(DAYS.length), new Array(DAYS.length).fill(0), 'x', null]) {
+                throws(
+                    () => v.isValidDateMany(dates, { out }), TypeError, /out must be a Uint8Array/);
+                throws(() => v.inRangeMany(DAYS[0], DAYS[1], dates, { out }), TypeError,
+                    /out must be a Uint8Array/);
+            }
+            throws(() => v.isValidDateMany(dates, { allowSwap: true }), TypeError,
+                /unknown option 'allowSwap': the one option is out/);
+            throws(() => v.isValidDateMany(dates, 5), TypeError, /options must be an object/);
+        },
         'arguments are checked in order: options first, then each date'() {
             const d = date(1, 1, 2024);
             throws(() => v.inRange(d, 5, 'x'), TypeError, /end must be an object/);

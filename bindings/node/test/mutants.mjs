@@ -81,20 +81,28 @@ const MUTANTS = [
         '            return false;'
     ],
     [
-        'an unknown option accepted', '        if (key !== \'allowSwap\') {',
+        'an unknown option accepted', '        if (!known.includes(key)) {',
         '        if (key === \'allowSwap_\') {'
     ],
     [
         'options null accepted',
-        'typeof options !== \'object\' || options === null) {\n        throw new TypeError(\'options must',
-        'typeof options !== \'object\') {\n        throw new TypeError(\'options must'
+        'typeof options !== \'object\' || options === null) {\n        throw new TypeError(`options must',
+        'typeof options !== \'object\') {\n        throw new TypeError(`options must'
     ],
-    ['allowSwap ignored', 'return options.allowSwap ? 1 : 0;', 'return 0;'],
-    ['allowSwap always on', 'return options.allowSwap ? 1 : 0;', 'return 1;'],
+    [
+        'allowSwap ignored', 'flag: known.includes(\'allowSwap\') && options.allowSwap ? 1 : 0,',
+        'flag: 0,'
+    ],
+    [
+        'allowSwap always on', 'flag: known.includes(\'allowSwap\') && options.allowSwap ? 1 : 0,',
+        'flag: 1,'
+    ],
+    ['out ignored', 'out: known.includes(\'out\') ? options.out : undefined', 'out: undefined'],
+    ['out too short taken', '    if (length < count) {', '    if (length < count - 1) {'],
     [
         'allowSwap read before the keys',
-        '    for (const key in options) {\n        if (key !== \'allowSwap\') {',
-        '    if (options.allowSwap) return 1;\n    for (const key in options) {\n        if (key !== \'allowSwap\') {'
+        '    for (const key in options) {\n        if (!known.includes(key)) {',
+        '    if (options.allowSwap) return { flag: 1, out: options.out };\n    for (const key in options) {\n        if (!known.includes(key)) {'
     ],
     [
         'isValidDate writes the month twice',
@@ -262,8 +270,8 @@ const MUTANTS = [
     ],
     [
         'answers copied to the chunk\'s start less one',
-        'copyInto(answers, new Bytes(memory, ANSWERS, n), first);',
-        'copyInto(answers, new Bytes(memory, ANSWERS, n), first > 0 ? first - 1 : 0);'
+        'copyInto(view, new Bytes(memory, ANSWERS, n), first);',
+        'copyInto(view, new Bytes(memory, ANSWERS, n), first > 0 ? first - 1 : 0);'
     ],
     [
         'the description written once for the first argument only',
@@ -283,8 +291,8 @@ const MUTANTS = [
     ],
     [
         'inRangeMany reads the options last',
-        '    const flag = allowSwapOf(options);\n    const t = datesOf(targets, \'targets\', false);',
-        '    const t = datesOf(targets, \'targets\', false);\n    const flag = allowSwapOf(options);'
+        '    const { flag, out } = optionsOf(options, [\'allowSwap\', \'out\']);\n    const t = datesOf(targets, \'targets\', false);',
+        '    const t = datesOf(targets, \'targets\', false);\n    const { flag, out } = optionsOf(options, [\'allowSwap\', \'out\']);'
     ],
     [
         'isValidDateMany validates in the targets\' description',

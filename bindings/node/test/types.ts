@@ -14,4 +14,6 @@ const same: boolean = vintrel.inRange(day, day, day);
 inRange(day, day, day, true);
 // @ts-expect-error: a date has all three fields
 isValidDate({day : 1, month : 1});
+// @ts-expect-error: the answers go into bytes, a Uint8Array
+isValidDateMany(Int32Array.of(1, 1, 1), {out : new Int8Array(1)});
 export {yes, column, ranges, same};

@@ -33,6 +33,8 @@ const answers: boolean[] = [
     isValidDateMany(Int32Array.of(29, 2, 2023, 1, 1, 1)).join() === '0,1',
     inRangeMany(leap, march, columns).join() === '1,0',
     namespace.default.inRangeMany(Int32Array.of(1, 1, 2024), march, columns).join() === '1,0',
+    isValidDateMany(columns, {out : new Uint8Array(3)}).join() === '1,0,0',
+    inRangeMany(march, leap, columns, {allowSwap : true, out : new Uint8Array(2)}).join() === '1,0',
 ];
 if (!answers.every((answer) => answer)) {
     throw new Error(`wrong answers: ${answers.join(', ')}`);
