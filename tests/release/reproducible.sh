@@ -60,9 +60,19 @@ build() { # folder, umask, time zone, locale
         tools/make-release "$tree.release" > "$tree.log" 2>&1 || { cat "$tree.log"; exit 1; }
     )
 }
+# Both builds at once; either failing fails the check (a && list of the two waits would let set -e
+# pass over the first one's failure).
 build "$first" 0022 UTC C.UTF-8 &
+a=$!
 build "$second" 0027 Pacific/Kiritimati $locale &
-wait %1 && wait %2
+b=$!
+failed=0
+wait $a || failed=1
+wait $b || failed=1
+if [ $failed -ne 0 ] || [ ! -f "$first.release/SHA256SUMS" ] || [ ! -f "$second.release/SHA256SUMS" ]; then
+    echo "FAILED: a release build did not finish (see above)"
+    exit 1
+fi
 
 cd "$first.release"
 differ=0
