@@ -27,9 +27,9 @@
 
 #define VINTREL_VERSION_MAJOR 1
 #define VINTREL_VERSION_MINOR 2
-#define VINTREL_VERSION_PATCH 0
+#define VINTREL_VERSION_PATCH 1
 /* 1 between releases, in the development tree of the version above; 0 in its release. */
-#define VINTREL_VERSION_DEV 0
+#define VINTREL_VERSION_DEV 1
 /* Single comparable number: major * 10000 + minor * 100 + patch. */
 #define VINTREL_VERSION                                                                            \
     (VINTREL_VERSION_MAJOR * 10000 + VINTREL_VERSION_MINOR * 100 + VINTREL_VERSION_PATCH)
