@@ -31,6 +31,8 @@ typedef struct {
     State state;
     uint8_t window[WINDOW_SIZE];
 } Record;
+/* The assembly below lays the states out at this size. */
+typedef char state_is_784_bytes[sizeof(State) == 784 ? 1 : -1];
 
 /* The block, and its size and the offsets of its entry, slot and what follows the slot. */
 extern const unsigned char machine_block[];
@@ -41,6 +43,14 @@ extern const uint64_t machine_layout[4];
     "machine_layout: .quad machine_end - machine_block, machine_entry - machine_block, "           \
     "machine_slot - machine_block, machine_after - machine_block\n"                                \
     ".text\n"
+// The block's start, its input and output states (each a State, 784 bytes), and its end.
+#define BLOCK_STATES                                                                               \
+    ".text\n"                                                                                      \
+    ".balign 4096\n"                                                                               \
+    "machine_block:\n"                                                                             \
+    "in_state: .space 784\n"                                                                       \
+    "out_state: .space 784\n"
+#define BLOCK_END "machine_end:\n" LAYOUT
 
 #if defined(__x86_64__)
 // clang-format cannot lay out these runs of macros and string pieces: one instruction a line.
@@ -50,11 +60,7 @@ extern const uint64_t machine_layout[4];
 #    define VEC_LOAD(i) "movdqu in_state+272+16*" #i "(%rip), %xmm" #i "\n"
 #    define VEC_STORE(i) "movdqu %xmm" #i ", out_state+272+16*" #i "(%rip)\n"
 __asm__(
-    ".text\n"
-    ".balign 4096\n"
-    "machine_block:\n"
-    "in_state: .space 784\n"
-    "out_state: .space 784\n"
+    BLOCK_STATES
     "host_rsp: .space 8\n"
     ".balign 64\n"
     "machine_entry:\n"
@@ -95,8 +101,7 @@ __asm__(
     "pop %rbp\n"
     "pop %rbx\n"
     "ret\n"
-    "machine_end:\n"
-    LAYOUT);
+    BLOCK_END);
 // clang-format on
 #    define SLOT_FILL 0x90
 #elif defined(__aarch64__)
@@ -104,11 +109,7 @@ __asm__(
 #    define PAIR_LOAD(a, b, at) "ldp " #a ", " #b ", [x0, #" #at "]\n"
 #    define PAIR_STORE(a, b, at) "stp " #a ", " #b ", [x0, #" #at "]\n"
 __asm__(
-    ".text\n"
-    ".balign 4096\n"
-    "machine_block:\n"
-    "in_state: .space 784\n"
-    "out_state: .space 784\n"
+    BLOCK_STATES
     "host: .space 16\n"
     ".balign 64\n"
     "machine_entry:\n"
@@ -189,8 +190,7 @@ __asm__(
     "ldp d14, d15, [sp, #144]\n"
     "ldp x29, x30, [sp], #160\n"
     "ret\n"
-    "machine_end:\n"
-    LAYOUT);
+    BLOCK_END);
 // clang-format on
 #    define SLOT_FILL 0
 #else
