@@ -59,6 +59,15 @@ extern const uint64_t machine_layout[4];
 #    define GPR_STORE(i, reg) "mov %" #reg ", out_state+8*" #i "(%rip)\n"
 #    define VEC_LOAD(i) "movdqu in_state+272+16*" #i "(%rip), %xmm" #i "\n"
 #    define VEC_STORE(i) "movdqu %xmm" #i ", out_state+272+16*" #i "(%rip)\n"
+// The registers and their places in State, each list loaded and stored alike. Every access is
+// relative to rip, so rsp may be loaded among the others.
+#    define GPRS(op)                                                                               \
+        op(0, rax) op(1, rcx) op(2, rdx) op(3, rbx) op(4, rsp) op(5, rbp) op(6, rsi) op(7, rdi)    \
+        op(8, r8) op(9, r9) op(10, r10) op(11, r11) op(12, r12) op(13, r13) op(14, r14)            \
+        op(15, r15)
+#    define VECTORS(op)                                                                            \
+        op(0) op(1) op(2) op(3) op(4) op(5) op(6) op(7) op(8) op(9) op(10) op(11) op(12) op(13)    \
+        op(14) op(15)
 __asm__(
     BLOCK_STATES
     "host_rsp: .space 8\n"
@@ -71,28 +80,18 @@ __asm__(
     "push %r14\n"
     "push %r15\n"
     "mov %rsp, host_rsp(%rip)\n"
-    VEC_LOAD(0) VEC_LOAD(1) VEC_LOAD(2) VEC_LOAD(3) VEC_LOAD(4) VEC_LOAD(5) VEC_LOAD(6) VEC_LOAD(7)
-    VEC_LOAD(8) VEC_LOAD(9) VEC_LOAD(10) VEC_LOAD(11) VEC_LOAD(12) VEC_LOAD(13) VEC_LOAD(14)
-    VEC_LOAD(15)
+    VECTORS(VEC_LOAD)
     "pushq in_state+256(%rip)\n"
     "popfq\n"
-    GPR_LOAD(0, rax) GPR_LOAD(1, rcx) GPR_LOAD(2, rdx) GPR_LOAD(3, rbx) GPR_LOAD(5, rbp)
-    GPR_LOAD(6, rsi) GPR_LOAD(7, rdi) GPR_LOAD(8, r8) GPR_LOAD(9, r9) GPR_LOAD(10, r10)
-    GPR_LOAD(11, r11) GPR_LOAD(12, r12) GPR_LOAD(13, r13) GPR_LOAD(14, r14) GPR_LOAD(15, r15)
-    GPR_LOAD(4, rsp)
+    GPRS(GPR_LOAD)
     "machine_slot:\n"
     ".fill 16, 1, 0x90\n"
     "machine_after:\n"
-    GPR_STORE(0, rax) GPR_STORE(1, rcx) GPR_STORE(2, rdx) GPR_STORE(3, rbx) GPR_STORE(4, rsp)
-    GPR_STORE(5, rbp) GPR_STORE(6, rsi) GPR_STORE(7, rdi) GPR_STORE(8, r8) GPR_STORE(9, r9)
-    GPR_STORE(10, r10) GPR_STORE(11, r11) GPR_STORE(12, r12) GPR_STORE(13, r13) GPR_STORE(14, r14)
-    GPR_STORE(15, r15)
+    GPRS(GPR_STORE)
     "mov host_rsp(%rip), %rsp\n"
     "pushfq\n"
     "popq out_state+256(%rip)\n"
-    VEC_STORE(0) VEC_STORE(1) VEC_STORE(2) VEC_STORE(3) VEC_STORE(4) VEC_STORE(5) VEC_STORE(6)
-    VEC_STORE(7) VEC_STORE(8) VEC_STORE(9) VEC_STORE(10) VEC_STORE(11) VEC_STORE(12) VEC_STORE(13)
-    VEC_STORE(14) VEC_STORE(15)
+    VECTORS(VEC_STORE)
     "cld\n"
     "pop %r15\n"
     "pop %r14\n"
@@ -108,42 +107,42 @@ __asm__(
 // clang-format off
 #    define PAIR_LOAD(a, b, at) "ldp " #a ", " #b ", [x0, #" #at "]\n"
 #    define PAIR_STORE(a, b, at) "stp " #a ", " #b ", [x0, #" #at "]\n"
+#    define KEPT_LOAD(a, b, at) "ldp " #a ", " #b ", [sp, #" #at "]\n"
+#    define KEPT_STORE(a, b, at) "stp " #a ", " #b ", [sp, #" #at "]\n"
+// The registers in pairs and their places: in State (x0 and x1, which the block itself uses, and
+// x30 and sp go one at a time), and in the caller's frame, for the registers a callee keeps.
+#    define X_PAIRS(op)                                                                            \
+        op(x2, x3, 16) op(x4, x5, 32) op(x6, x7, 48) op(x8, x9, 64) op(x10, x11, 80)               \
+        op(x12, x13, 96) op(x14, x15, 112) op(x16, x17, 128) op(x18, x19, 144) op(x20, x21, 160)   \
+        op(x22, x23, 176) op(x24, x25, 192) op(x26, x27, 208) op(x28, x29, 224)
+#    define Q_PAIRS(op)                                                                            \
+        op(q0, q1, 0) op(q2, q3, 32) op(q4, q5, 64) op(q6, q7, 96) op(q8, q9, 128)                 \
+        op(q10, q11, 160) op(q12, q13, 192) op(q14, q15, 224) op(q16, q17, 256)                    \
+        op(q18, q19, 288) op(q20, q21, 320) op(q22, q23, 352) op(q24, q25, 384)                    \
+        op(q26, q27, 416) op(q28, q29, 448) op(q30, q31, 480)
+#    define KEPT_PAIRS(op)                                                                         \
+        op(x19, x20, 16) op(x21, x22, 32) op(x23, x24, 48) op(x25, x26, 64) op(x27, x28, 80)       \
+        op(d8, d9, 96) op(d10, d11, 112) op(d12, d13, 128) op(d14, d15, 144)
 __asm__(
     BLOCK_STATES
     "host: .space 16\n"
     ".balign 64\n"
     "machine_entry:\n"
     "stp x29, x30, [sp, #-160]!\n"
-    "stp x19, x20, [sp, #16]\n"
-    "stp x21, x22, [sp, #32]\n"
-    "stp x23, x24, [sp, #48]\n"
-    "stp x25, x26, [sp, #64]\n"
-    "stp x27, x28, [sp, #80]\n"
-    "stp d8, d9, [sp, #96]\n"
-    "stp d10, d11, [sp, #112]\n"
-    "stp d12, d13, [sp, #128]\n"
-    "stp d14, d15, [sp, #144]\n"
+    KEPT_PAIRS(KEPT_STORE)
     "adr x0, host\n"
     "mov x1, sp\n"
     "str x1, [x0]\n"
     "mrs x1, tpidr_el0\n"
     "str x1, [x0, #8]\n"
     "adr x0, in_state+272\n"
-    PAIR_LOAD(q0, q1, 0) PAIR_LOAD(q2, q3, 32) PAIR_LOAD(q4, q5, 64) PAIR_LOAD(q6, q7, 96)
-    PAIR_LOAD(q8, q9, 128) PAIR_LOAD(q10, q11, 160) PAIR_LOAD(q12, q13, 192)
-    PAIR_LOAD(q14, q15, 224) PAIR_LOAD(q16, q17, 256) PAIR_LOAD(q18, q19, 288)
-    PAIR_LOAD(q20, q21, 320) PAIR_LOAD(q22, q23, 352) PAIR_LOAD(q24, q25, 384)
-    PAIR_LOAD(q26, q27, 416) PAIR_LOAD(q28, q29, 448) PAIR_LOAD(q30, q31, 480)
+    Q_PAIRS(PAIR_LOAD)
     "adr x0, in_state\n"
     "ldr x1, [x0, #256]\n"
     "msr nzcv, x1\n"
     "ldr x1, [x0, #248]\n"
     "mov sp, x1\n"
-    PAIR_LOAD(x2, x3, 16) PAIR_LOAD(x4, x5, 32) PAIR_LOAD(x6, x7, 48) PAIR_LOAD(x8, x9, 64)
-    PAIR_LOAD(x10, x11, 80) PAIR_LOAD(x12, x13, 96) PAIR_LOAD(x14, x15, 112)
-    PAIR_LOAD(x16, x17, 128) PAIR_LOAD(x18, x19, 144) PAIR_LOAD(x20, x21, 160)
-    PAIR_LOAD(x22, x23, 176) PAIR_LOAD(x24, x25, 192) PAIR_LOAD(x26, x27, 208)
-    PAIR_LOAD(x28, x29, 224)
+    X_PAIRS(PAIR_LOAD)
     "ldr x30, [x0, #240]\n"
     "ldr x1, [x0, #8]\n"
     "ldr x0, [x0]\n"
@@ -156,11 +155,7 @@ __asm__(
     "msr tpidr_el0, x0\n"
     "adr x0, out_state\n"
     "str x1, [x0, #8]\n"
-    PAIR_STORE(x2, x3, 16) PAIR_STORE(x4, x5, 32) PAIR_STORE(x6, x7, 48) PAIR_STORE(x8, x9, 64)
-    PAIR_STORE(x10, x11, 80) PAIR_STORE(x12, x13, 96) PAIR_STORE(x14, x15, 112)
-    PAIR_STORE(x16, x17, 128) PAIR_STORE(x18, x19, 144) PAIR_STORE(x20, x21, 160)
-    PAIR_STORE(x22, x23, 176) PAIR_STORE(x24, x25, 192) PAIR_STORE(x26, x27, 208)
-    PAIR_STORE(x28, x29, 224)
+    X_PAIRS(PAIR_STORE)
     "str x30, [x0, #240]\n"
     "mov x1, sp\n"
     "str x1, [x0, #248]\n"
@@ -169,25 +164,13 @@ __asm__(
     "mrs x1, nzcv\n"
     "str x1, [x0, #256]\n"
     "adr x0, out_state+272\n"
-    PAIR_STORE(q0, q1, 0) PAIR_STORE(q2, q3, 32) PAIR_STORE(q4, q5, 64) PAIR_STORE(q6, q7, 96)
-    PAIR_STORE(q8, q9, 128) PAIR_STORE(q10, q11, 160) PAIR_STORE(q12, q13, 192)
-    PAIR_STORE(q14, q15, 224) PAIR_STORE(q16, q17, 256) PAIR_STORE(q18, q19, 288)
-    PAIR_STORE(q20, q21, 320) PAIR_STORE(q22, q23, 352) PAIR_STORE(q24, q25, 384)
-    PAIR_STORE(q26, q27, 416) PAIR_STORE(q28, q29, 448) PAIR_STORE(q30, q31, 480)
+    Q_PAIRS(PAIR_STORE)
     "adr x0, host\n"
     "ldr x1, [x0, #8]\n"
     "msr tpidr_el0, x1\n"
     "ldr x1, [x0]\n"
     "mov sp, x1\n"
-    "ldp x19, x20, [sp, #16]\n"
-    "ldp x21, x22, [sp, #32]\n"
-    "ldp x23, x24, [sp, #48]\n"
-    "ldp x25, x26, [sp, #64]\n"
-    "ldp x27, x28, [sp, #80]\n"
-    "ldp d8, d9, [sp, #96]\n"
-    "ldp d10, d11, [sp, #112]\n"
-    "ldp d12, d13, [sp, #128]\n"
-    "ldp d14, d15, [sp, #144]\n"
+    KEPT_PAIRS(KEPT_LOAD)
     "ldp x29, x30, [sp], #160\n"
     "ret\n"
     BLOCK_END);

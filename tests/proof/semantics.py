@@ -255,7 +255,36 @@ class Processor:
     """What the x86-64 and AArch64 checks share: the machine's state as the translator's
     outputs and inputs. A subclass names its general registers in the harness's order (gpr),
     its vector registers (vectors), its stack pointer (pointer) and its flags' bits, and reads a
-    register of the translator's machine now (current) and at entry (entry)."""
+    register of the translator's machine now (current) and at entry (entry). It also names its
+    translator module, how its forms are written in it (read_as), the longest instruction, the
+    frame's base register (base), the no-op that pads the slot and the translator's machine for a
+    frame (new_machine)."""
+
+    def read_as(self, form):
+        return form
+
+    def decodes_as(self, code, mnemonic, form):
+        """The first instruction of code, whether it is mnemonic in form, and what it reads as."""
+        insn = next(self.disassembler.disasm(code[:self.longest], 0x10100000), None)
+        if insn is None:
+            return None, False, "nothing"
+        signature = self.translator.signature(insn)
+        ok = insn.mnemonic == mnemonic and signature == self.read_as(form)
+        return insn, ok, f"{insn.mnemonic} {insn.op_str} ({signature})"
+
+    def slot(self, code, insn):
+        """The harness's 16-byte slot: the instruction, then no-ops."""
+        return code[:insn.size].ljust(16, self.no_op)
+
+    def machine(self, insn, based):
+        """The translator's machine after insn, from the state the harness sets up: the stack
+        pointer in its window and, for an instruction that reads the frame's base register, that
+        register a fixed distance above it."""
+        machine = self.new_machine(Frame(self.pointer, REACH + 16, REACH + 16))
+        if based:
+            self.registers(machine)[self.base] = self.entry(machine, self.pointer) + BASE_OFFSET
+        machine.step(insn)
+        return machine
 
     def meaning(self, machine):
         registers = self.gpr + self.vectors
@@ -310,17 +339,19 @@ class X86(Processor):
     immediates = {"i8": (-128, 127), "i16": (-2**15, 2**15 - 1), "i32": (-2**31, 2**31 - 1),
                   "i64": (-2**63, 2**63 - 1), "u8": (0, 255)}
     flag_bits = {"cf": 0, "zf": 6, "sf": 7, "of": 11}
-    gpr, vectors, pointer = names64, [f"xmm{i}" for i in range(16)], "rsp"
+    gpr, vectors, pointer, base = names64, [f"xmm{i}" for i in range(16)], "rsp", "rbp"
+    longest, no_op = 15, b"\x90"
 
     def __init__(self, args):
         import translate_x86_64
-        self.tx = translate_x86_64
+        self.translator = translate_x86_64
         self.assembler = ["as", "--64"]
         self.disassembler = capstone.Cs(capstone.CS_ARCH_X86, capstone.CS_MODE_64)
         self.disassembler.detail = True
 
     def forms(self):
-        return [(m, f, f) for m, (_, fs) in sorted(self.tx.RAW_FORMS.items()) for f in sorted(fs)]
+        return [(m, f, f) for m, (_, fs) in sorted(self.translator.RAW_FORMS.items())
+                for f in sorted(fs)]
 
     def immediate(self, kind, k, rng):
         low, high = self.immediates[kind]
@@ -370,23 +401,6 @@ class X86(Processor):
                 parts.append(str(self.immediate(kind, k, rng)))
         return mnemonic + (" " + ", ".join(parts) if parts else ""), memory and base == "rbp"
 
-    def decodes_as(self, code, mnemonic, form):
-        insn = next(self.disassembler.disasm(code, 0x10100000), None)
-        ok = insn is not None and insn.mnemonic == mnemonic and \
-            self.tx.signature(insn) == self.tx.read_as(form)
-        return insn, ok, (f"{insn.mnemonic} {insn.op_str} ({self.tx.signature(insn)})"
-                          if insn else "nothing")
-
-    def slot(self, code, insn):
-        return code[:insn.size].ljust(16, b"\x90")
-
-    def machine(self, insn, based):
-        machine = self.tx.Machine("t", "sysv", Frame("rsp", REACH + 16, REACH + 16))
-        if based:
-            machine.regs["rbp"] = machine.entry["rsp"] + BASE_OFFSET
-        machine.step(insn)
-        return machine
-
     def state(self, rng, mnemonic, based, addresses):
         after, stack = addresses
         gpr = [edge_or_random(rng, 64) for _ in range(16)] + [0] * 16
@@ -399,6 +413,15 @@ class X86(Processor):
         if mnemonic == "ret":
             window[MIDDLE:MIDDLE + 8] = after.to_bytes(8, "little")
         return gpr, flags, vectors, window
+
+    def read_as(self, form):
+        return self.translator.read_as(form)
+
+    def new_machine(self, frame):
+        return self.translator.Machine("t", "sysv", frame)
+
+    def registers(self, machine):
+        return machine.regs
 
     def current(self, machine, name):
         return machine.regs[name]
@@ -430,17 +453,18 @@ class AArch64(Processor):
     """AArch64 under qemu: forms from translate_aarch64.FORMS with their templates."""
     header = ""
     flag_bits = {"n": 31, "z": 30, "c": 29, "v": 28}
-    gpr, vectors, pointer = [f"x{i}" for i in range(31)] + ["sp"], [f"v{i}" for i in range(32)], "sp"
+    gpr, vectors = [f"x{i}" for i in range(31)] + ["sp"], [f"v{i}" for i in range(32)]
+    pointer, base, longest, no_op = "sp", "x29", 4, b"\0"
 
     def __init__(self, args):
         import translate_aarch64
-        self.ta = translate_aarch64
+        self.translator = translate_aarch64
         self.assembler = [args.assembler]
         self.disassembler = capstone.Cs(capstone.CS_ARCH_ARM64, capstone.CS_MODE_ARM)
         self.disassembler.detail = True
 
     def forms(self):
-        return [(m, sig, t) for m, table in sorted(self.ta.FORMS.items())
+        return [(m, sig, t) for m, table in sorted(self.translator.FORMS.items())
                 for sig, (_, templates) in sorted(table.items()) for t in templates]
 
     def field(self, kind, k, rng, chosen, same, base):
@@ -541,22 +565,6 @@ class AArch64(Processor):
                       template)
         return text, base == "x29"
 
-    def decodes_as(self, code, mnemonic, form):
-        insn = next(self.disassembler.disasm(code[:4], 0x10100000), None)
-        ok = insn is not None and insn.mnemonic == mnemonic and self.ta.signature(insn) == form
-        return insn, ok, (f"{insn.mnemonic} {insn.op_str} ({self.ta.signature(insn)})"
-                          if insn else "nothing")
-
-    def slot(self, code, insn):
-        return code[:4].ljust(16, b"\0")
-
-    def machine(self, insn, based):
-        machine = self.ta.Machine("t", Frame("sp", REACH + 16, REACH + 16))
-        if based:
-            machine.x["x29"] = machine.entry_x["sp"] + BASE_OFFSET
-        machine.step(insn)
-        return machine
-
     def state(self, rng, mnemonic, based, addresses):
         after, stack = addresses
         gpr = [edge_or_random(rng, 64) for _ in range(31)] + [stack]
@@ -567,6 +575,12 @@ class AArch64(Processor):
         flags = rng.getrandbits(4) << 28
         vectors = [vector_value(rng) for _ in range(32)]
         return gpr, flags, vectors, bytearray(rng.randbytes(WINDOW_SIZE))
+
+    def new_machine(self, frame):
+        return self.translator.Machine("t", frame)
+
+    def registers(self, machine):
+        return machine.x
 
     def current(self, machine, name):
         return machine.v[name] if name[0] == "v" else machine.x[name]
