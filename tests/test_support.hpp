@@ -51,6 +51,74 @@ struct Questions {
     uint8_t flag() { return static_cast<uint8_t>(random()); }
 };
 
+// Dates at every edge the rules have: each month's last day and the day after, leap days of each
+// rule, the first and last years, and fields that wrap or saturate when narrowed to bytes or
+// read as other widths. Every form of the rules is held to the scalar form on them.
+inline const std::vector<Date>& edge_dates() {
+    static const std::vector<Date> dates = {
+        {1, 1, 1},           {31, 12, INT32_MAX},
+        {1, 1, INT32_MAX},   {29, 2, 2000},
+        {29, 2, 1900},       {29, 2, 2024},
+        {29, 2, 2023},       {28, 2, 2023},
+        {30, 2, 2024},       {31, 1, 2024},
+        {32, 1, 2024},       {31, 3, 2024},
+        {30, 4, 2024},       {31, 4, 2024},
+        {31, 5, 2024},       {30, 6, 2024},
+        {31, 6, 2024},       {31, 7, 2024},
+        {31, 8, 2024},       {30, 9, 2024},
+        {31, 9, 2024},       {31, 10, 2024},
+        {30, 11, 2024},      {31, 11, 2024},
+        {31, 12, 2023},      {32, 12, 2023},
+        {1, 1, 2025},        {1, 3, 2024},
+        {31, 12, 0},         {1, 1, 0},
+        {1, 1, -1},          {15, 6, INT32_MIN},
+        {0, 1, 2024},        {1, 0, 2024},
+        {1, 13, 2024},       {1, 14, 2024},
+        {1, 15, 2024},       {1, 16, 2024},
+        {1, 18, 2024},       {1, 255, 2024},
+        {1, 256, 2024},      {1, 257, 2024},
+        {1, 258, 2024},      {1, 65536 + 1, 2024},
+        {-1, 1, 2024},       {255, 1, 2024},
+        {256 + 1, 1, 2024},  {1, -1, 2024},
+        {29, 2, 2147483600}, {29, 2, 2147483596},
+        {29, 2, 2147483644}, {INT32_MAX, 1, 1},
+        {1, INT32_MIN, 1},   {INT32_MIN, 1, 1},
+        {29, 2, 400},        {29, 2, 100},
+        {29, 2, 1 << 30},    {29, 2, (1 << 30) + 100},
+    };
+    return dates;
+}
+
+// allow_swap bytes: 0 and 1, and others that are not 0, which must mean 1.
+constexpr uint8_t kFlags[] = {0, 1, 2, 0x80, 0xFF};
+
+// Holds a form of the range question to the scalar form (each called as (start, end, target,
+// flag)): on every triple of edge dates with each flag, then on 2^20 random questions from seed,
+// enough of whose answers are true for the comparison to show something.
+template <class Form, class Scalar>
+void expect_scalar_answers(const Form& form, const Scalar& scalar, uint64_t seed) {
+    for (const Date& s : edge_dates()) {
+        for (const Date& e : edge_dates()) {
+            for (const Date& t : edge_dates()) {
+                for (const uint8_t flag : kFlags) {
+                    ASSERT_EQ(form(s, e, t, flag), scalar(s, e, t, flag))
+                        << s << " " << e << " " << t << " flag " << int{flag};
+                }
+            }
+        }
+    }
+    Questions q{seed};
+    int64_t inside = 0;
+    for (int i = 0; i < (1 << 20); ++i) {
+        const Date s = q.date(), e = q.date(), t = q.date();
+        const uint8_t flag = q.flag();
+        const bool want = scalar(s, e, t, flag);
+        ASSERT_EQ(form(s, e, t, flag), want) << s << " " << e << " " << t << " flag " << int{flag};
+        inside += want;
+    }
+    EXPECT_GT(inside, 1000);
+}
+
 namespace sweep {
 
 // A positive whole number from the environment, or fallback when the variable is unset.
