@@ -105,8 +105,11 @@ function fits(value, day, month, year, name) {
     return false;
 }
 
-// The options, read once: undefined, or an object whose keys may be those named (allowSwap, out).
-// The flag byte, and out as the caller gave it (undefined when absent).
+// The options each call takes, by name.
+const SWAP = ['allowSwap'], OUT = ['out'], SWAP_OUT = ['allowSwap', 'out'];
+
+// The options, read once: undefined, or an object whose keys may be those of known (SWAP, OUT or
+// SWAP_OUT). The flag byte, and out as the caller gave it (undefined when absent).
 function optionsOf(options, known) {
     if (options === undefined) {
         return { flag: 0, out: undefined };
@@ -115,19 +118,21 @@ function optionsOf(options, known) {
         throw new TypeError(`options must be an object such as { ${known[0]}: ... }`);
     }
     for (const key in options) {
-        if (!known.includes(key)) {
+        // Each key compared with the one or two names (a key is never the undefined of a second
+        // that known lacks): this runs in every call given options, and costs less than a search.
+        if (key !== known[0] && key !== known[1]) {
             const which = known.length === 1 ? `the one option is ${known[0]}`
                                              : `the options are ${known.join(' and ')}`;
             throw new TypeError(`unknown option '${key}': ${which}`);
         }
     }
     return {
-        flag: known.includes('allowSwap') && options.allowSwap ? 1 : 0,
-        out: known.includes('out') ? options.out : undefined
+        flag: known !== OUT && options.allowSwap ? 1 : 0,
+        out: known !== SWAP ? options.out : undefined
     };
 }
 
-const allowSwapOf = (options) => optionsOf(options, ['allowSwap']).flag;
+const allowSwapOf = (options) => optionsOf(options, SWAP).flag;
 
 /** Whether date exists in the proleptic Gregorian calendar (years 1 to 2147483647). */
 function isValidDate(date) {
@@ -326,7 +331,7 @@ function isValidDateMany(dates, options) {
     if (wasm === null) {
         refused();
     }
-    const { out } = optionsOf(options, ['out']);
+    const { out } = optionsOf(options, OUT);
     const all = [datesOf(dates, 'dates', false)];
     const answers = answersOf(out, all[0].count);
     return chunked(all, all[0].count, answers, (n) => validMany(DESCRIBED, n, ANSWERS));
@@ -340,7 +345,7 @@ function inRangeMany(start, end, targets, options) {
     if (wasm === null) {
         refused();
     }
-    const { flag, out } = optionsOf(options, ['allowSwap', 'out']);
+    const { flag, out } = optionsOf(options, SWAP_OUT);
     const t = datesOf(targets, 'targets', false);
     const all = [boundOf(start, 'start', t.count), boundOf(end, 'end', t.count), t];
     const answers = answersOf(out, t.count);

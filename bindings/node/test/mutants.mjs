@@ -81,7 +81,7 @@ const MUTANTS = [
         '            return false;'
     ],
     [
-        'an unknown option accepted', '        if (!known.includes(key)) {',
+        'an unknown option accepted', '        if (key !== known[0] && key !== known[1]) {',
         '        if (key === \'allowSwap_\') {'
     ],
     [
@@ -89,20 +89,17 @@ const MUTANTS = [
         'typeof options !== \'object\' || options === null) {\n        throw new TypeError(`options must',
         'typeof options !== \'object\') {\n        throw new TypeError(`options must'
     ],
+    ['allowSwap ignored', 'flag: known !== OUT && options.allowSwap ? 1 : 0,', 'flag: 0,'],
+    ['allowSwap always on', 'flag: known !== OUT && options.allowSwap ? 1 : 0,', 'flag: 1,'],
     [
-        'allowSwap ignored', 'flag: known.includes(\'allowSwap\') && options.allowSwap ? 1 : 0,',
-        'flag: 0,'
+        'a second option refused', 'if (key !== known[0] && key !== known[1]) {',
+        'if (key !== known[0]) {'
     ],
-    [
-        'allowSwap always on', 'flag: known.includes(\'allowSwap\') && options.allowSwap ? 1 : 0,',
-        'flag: 1,'
-    ],
-    ['out ignored', 'out: known.includes(\'out\') ? options.out : undefined', 'out: undefined'],
+    ['out ignored', 'out: known !== SWAP ? options.out : undefined', 'out: undefined'],
     ['out too short taken', '    if (length < count) {', '    if (length < count - 1) {'],
     [
-        'allowSwap read before the keys',
-        '    for (const key in options) {\n        if (!known.includes(key)) {',
-        '    if (options.allowSwap) return { flag: 1, out: options.out };\n    for (const key in options) {\n        if (!known.includes(key)) {'
+        'allowSwap read before the keys', '    for (const key in options) {\n',
+        '    if (options.allowSwap) return { flag: 1, out: options.out };\n    for (const key in options) {\n'
     ],
     [
         'isValidDate writes the month twice',
@@ -291,8 +288,8 @@ const MUTANTS = [
     ],
     [
         'inRangeMany reads the options last',
-        '    const { flag, out } = optionsOf(options, [\'allowSwap\', \'out\']);\n    const t = datesOf(targets, \'targets\', false);',
-        '    const t = datesOf(targets, \'targets\', false);\n    const { flag, out } = optionsOf(options, [\'allowSwap\', \'out\']);'
+        '    const { flag, out } = optionsOf(options, SWAP_OUT);\n    const t = datesOf(targets, \'targets\', false);',
+        '    const t = datesOf(targets, \'targets\', false);\n    const { flag, out } = optionsOf(options, SWAP_OUT);'
     ],
     [
         'isValidDateMany validates in the targets\' description',
