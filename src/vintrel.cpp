@@ -705,6 +705,10 @@ inline Columns columns_of(const vintrel_dates& d) {
             static_cast<const int32_t*>(d.year.first)};
 }
 
+inline Rows rows_of(const vintrel_dates& d) {
+    return {static_cast<const int32_t*>(d.day.first)};
+}
+
 inline One one_of(const vintrel_dates& d) {
     int32_t fields[3];
     copy_field(d.day, 0, 1, &fields[0]);
@@ -718,22 +722,27 @@ struct Staged {
     int32_t day[kBlock], month[kBlock], year[kBlock];
 
     Columns block(const vintrel_dates& d, size_t first, size_t count) {
-#    if VINTREL_ROWS_IN_FOURS
-        if (is_rows(d)) { // four rows at a time, the last ones value by value
+        // Int32 rows split into columns with their stride known, which the compiler vectorises
+        // (a field at a time by its run-time step, it does not): through Four where it is built,
+        // the last rows, or all of them elsewhere, in one loop. Int32 values need no narrowing.
+        if (is_rows(d)) {
             const int32_t* rows = static_cast<const int32_t*>(d.day.first) + 3 * first;
             size_t i = 0;
+#    if VINTREL_ROWS_IN_FOURS
             for (; i + 4 <= count; i += 4) {
                 const Four four(rows + 3 * i);
                 __builtin_memcpy(day + i, four.day, sizeof four.day);
                 __builtin_memcpy(month + i, four.month, sizeof four.month);
                 __builtin_memcpy(year + i, four.year, sizeof four.year);
             }
-            copy_field(d.day, first + i, count - i, day + i);
-            copy_field(d.month, first + i, count - i, month + i);
-            copy_field(d.year, first + i, count - i, year + i);
+#    endif
+            for (; i < count; ++i) {
+                day[i] = rows[3 * i];
+                month[i] = rows[3 * i + 1];
+                year[i] = rows[3 * i + 2];
+            }
             return {day, month, year};
         }
-#    endif
         copy_field(d.day, first, count, day);
         copy_field(d.month, first, count, month);
         copy_field(d.year, first, count, year);
@@ -821,7 +830,7 @@ void vintrel_valid_many(const vintrel_dates* dates, size_t count, uint8_t* answe
         return valid_loop(columns_of(*dates), count, answers);
     }
     if (is_rows(*dates)) {
-        return valid_loop(Rows{static_cast<const int32_t*>(dates->day.first)}, count, answers);
+        return valid_loop(rows_of(*dates), count, answers);
     }
     Staged staged;
     in_blocks(count, [&](size_t first, size_t n) {
@@ -842,9 +851,12 @@ void vintrel_in_range_many(const vintrel_dates* start, const vintrel_dates* end,
             return in_range_loop(range, columns_of(*targets), count, answers);
         }
         if (is_rows(*targets) && !VINTREL_ROWS_IN_FOURS) {
-            const Rows t{static_cast<const int32_t*>(targets->day.first)};
-            return in_range_loop(range, t, count, answers);
+            return in_range_loop(range, rows_of(*targets), count, answers);
         }
+    }
+    if (is_rows(*start) && is_rows(*end) && is_rows(*targets) && !VINTREL_ROWS_IN_FOURS) {
+        return in_range_loop(rows_of(*start), rows_of(*end), rows_of(*targets), count, swap,
+                             answers);
     }
     Staged staged[3];
     in_blocks(count, [&](size_t first, size_t n) {
