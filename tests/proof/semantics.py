@@ -61,16 +61,17 @@ def edge_or_random(rng, bits):
     return rng.getrandbits(bits)
 
 
+# Each lane width's edge values.
+LANE_EDGES = {w: (0, 1, (1 << w) - 1, 1 << (w - 1), (1 << (w - 1)) - 1,
+                  lemmas.INVERSE_25 & ((1 << w) - 1)) for w in (8, 16, 32, 64)}
+
+
 def vector_value(rng):
     """A 128-bit value: lanes of edges or random bits."""
     width = rng.choice((8, 16, 32, 64))
-    value = 0
+    edges, value = LANE_EDGES[width], 0
     for lane in range(128 // width):
-        if rng.random() < 0.5:
-            part = rng.choice((0, 1, (1 << width) - 1, 1 << (width - 1), (1 << (width - 1)) - 1,
-                               lemmas.INVERSE_25 & ((1 << width) - 1)))
-        else:
-            part = rng.getrandbits(width)
+        part = rng.choice(edges) if rng.random() < 0.5 else rng.getrandbits(width)
         value |= part << (lane * width)
     return value
 
@@ -203,7 +204,11 @@ class Meaning:
                 for _, e in self.changed]
         self.widths = [b.size() for b in bits]
         self.packed = z3.Concat(*bits) if len(bits) > 1 else (bits[0] if bits else None)
-        self.variables = free_variables(self.packed, dict(entry.values())) if bits else {}
+        variables = free_variables(self.packed, dict(entry.values())) if bits else {}
+        # Each input's name, variable and sort (None for a Boolean), taken once: every state
+        # makes values of them.
+        self.variables = [(name, var, None if z3.is_bool(var) else var.sort())
+                          for name, var in variables.items()]
 
     def differences(self, inputs, machine_values):
         """The outputs whose values differ from the machine's, with both."""
@@ -211,9 +216,9 @@ class Meaning:
                  if inputs[name] != machine_values[what]]
         if self.packed is None:
             return wrong
-        pairs = [(var, z3.BoolVal(bool(inputs[name])) if z3.is_bool(var)
-                  else z3.BitVecVal(inputs[name], var.size()))
-                 for name, var in self.variables.items()]
+        pairs = [(var, z3.BoolVal(bool(inputs[name])) if sort is None
+                  else z3.BitVecVal(inputs[name], sort))
+                 for name, var, sort in self.variables]
         got = z3.simplify(z3.substitute(self.packed, *pairs))
         if z3.is_bv_value(got):
             value, at = got.as_long(), sum(self.widths)
