@@ -722,9 +722,9 @@ struct Staged {
     int32_t day[kBlock], month[kBlock], year[kBlock];
 
     Columns block(const vintrel_dates& d, size_t first, size_t count) {
-        // Int32 rows split into columns with their stride known, which the compiler vectorises
-        // (a field at a time by its run-time step, it does not): through Four where it is built,
-        // the last rows, or all of them elsewhere, in one loop. Int32 values need no narrowing.
+        // Int32 rows split into columns in one loop whose stride the compiler knows, and so
+        // vectorises, where copy_field's run-time step keeps it scalar; through Four first where
+        // that is built. Int32 values need no narrowing.
         if (is_rows(d)) {
             const int32_t* rows = static_cast<const int32_t*>(d.day.first) + 3 * first;
             size_t i = 0;
@@ -838,8 +838,8 @@ void vintrel_valid_many(const vintrel_dates* dates, size_t count, uint8_t* answe
     });
 }
 
-// One date for both bounds, the common case, reads the targets where they lie; any other case
-// reads every date as columns, in place or staged.
+// One date for both bounds, the common case, reads the targets where they lie, and so do int32
+// rows of all three; any other case reads every date as columns, in place or staged.
 void vintrel_in_range_many(const vintrel_dates* start, const vintrel_dates* end,
                            const vintrel_dates* targets, size_t count, uint8_t allow_swap,
                            uint8_t* answers) {
