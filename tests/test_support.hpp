@@ -1,4 +1,5 @@
-// What the test files share: a Date printed the same way in every message, and the sweeps over
+// What the test files share: a Date printed the same way in every message, random questions,
+// the edge dates with the comparison of a form against the scalar form, and the sweeps over
 // whole int32 spaces with their run-time settings.
 #pragma once
 
