@@ -845,8 +845,11 @@ void vintrel_in_range_many(const vintrel_dates* start, const vintrel_dates* end,
                            uint8_t* answers) {
     using namespace columns;
     const uint32_t swap = allow_swap != 0;
-    if (is_one(*start) && is_one(*end)) {
-        const Range range = range_of(one_of(*start), one_of(*end), swap);
+    // A bound of one date is read once, and so is the range of two, for every row and block.
+    const bool one_start = is_one(*start), one_end = is_one(*end);
+    const One s = one_start ? one_of(*start) : One{}, e = one_end ? one_of(*end) : One{};
+    const Range range = range_of(s, e, swap); // used only where both bounds are one date
+    if (one_start && one_end) {
         if (is_columns(*targets)) {
             return in_range_loop(range, columns_of(*targets), count, answers);
         }
@@ -867,17 +870,17 @@ void vintrel_in_range_many(const vintrel_dates* start, const vintrel_dates* end,
             // steps of 0, are read as columns like any other.
             if (is_columns(*dates[k])) {
                 blocks[k] = columns_of(*dates[k]).from(first);
-            } else if (k == 2 || !is_one(*dates[k])) {
+            } else if (k == 2 || !(k == 0 ? one_start : one_end)) {
                 blocks[k] = staged[k].block(*dates[k], first, n);
             }
         }
         uint8_t* out = answers + first;
-        if (is_one(*start) && is_one(*end)) {
-            in_range_loop(range_of(one_of(*start), one_of(*end), swap), blocks[2], n, out);
-        } else if (is_one(*start)) {
-            in_range_loop(one_of(*start), blocks[1], blocks[2], n, swap, out);
-        } else if (is_one(*end)) {
-            in_range_loop(blocks[0], one_of(*end), blocks[2], n, swap, out);
+        if (one_start && one_end) {
+            in_range_loop(range, blocks[2], n, out);
+        } else if (one_start) {
+            in_range_loop(s, blocks[1], blocks[2], n, swap, out);
+        } else if (one_end) {
+            in_range_loop(blocks[0], e, blocks[2], n, swap, out);
         } else {
             in_range_loop(blocks[0], blocks[1], blocks[2], n, swap, out);
         }
